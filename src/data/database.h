@@ -1,0 +1,46 @@
+#pragma once
+
+#include "datalink.h"
+#include "sqlengine.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// One open connection to the business database, on SQLite or PostgreSQL.
+// Every statement runs with a 10-second time-out.
+class Database
+{
+public:
+    explicit Database(const QString &connectionName = QStringLiteral("tavrel"));
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    enum class Create { IfMissing, Never };
+
+    // Opens the database a data link names; a relative SQLite file is taken
+    // from baseFolder. With Create::IfMissing a missing SQLite file is
+    // created. The schema is brought to the current version either way.
+    bool open(const DataLink &link, const QString &baseFolder, Create create, QString *error);
+    void close();
+    bool isOpen() const;
+
+    QSqlDatabase connection() const;
+    QString connectionName() const { return m_name; }
+    SqlEngine engine() const { return m_engine; }
+    const DataLink &link() const { return m_link; }
+    QString providerName() const { return m_link.providerName; }
+    // The SQLite file, absolute; empty on PostgreSQL.
+    QString filePath() const { return m_filePath; }
+
+    static constexpr int CommandTimeoutSeconds = 10;
+
+private:
+    bool openSQLite(const QString &baseFolder, Create create, QString *error);
+    bool openPostgreSQL(QString *error);
+
+    QString m_name;
+    SqlEngine m_engine = SqlEngine::SQLite;
+    DataLink m_link;
+    QString m_filePath;
+};

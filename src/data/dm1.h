@@ -1,0 +1,98 @@
+#pragma once
+
+#include "database.h"
+#include "sharedcursor.h"
+#include "vocabulary.h"
+
+#include <QObject>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <memory>
+
+// The data module: the one connection, every shared cursor the windows bind
+// to, the work queries, the remembered keys and the behaviours attached to
+// the cursors. Created once at start-up; DataModuleCreate() opens it all.
+class TDM1 : public QObject
+{
+    Q_OBJECT
+
+public:
+    // workingFolder holds "Connect.udl" and the vocabulary cache.
+    explicit TDM1(const QString &workingFolder, QObject *parent = nullptr);
+    ~TDM1() override;
+
+    // The start-up steps. False when the connection failed (DbConnectFailed
+    // is then set) or a later step stopped with an error.
+    bool DataModuleCreate();
+    void DataModuleDestroy();
+
+    Database &database() { return *m_database; }
+    QString workingFolder() const { return m_workingFolder; }
+    QString connectError() const { return m_connectError; }
+    // The embedded file database can be compacted; a server database cannot.
+    bool isFileDatabase() const { return m_database->engine() == SqlEngine::SQLite; }
+
+    // Work queries: fresh statements on the data module's connection.
+    QSqlQuery ADOQuery1() const;
+    QSqlQuery ADO_bb() const;
+
+    // The shared cursors, by the names the windows use.
+    SharedCursor *ADODataSet1, *ADODataSet2, *ADODataSet3, *ADODataSet4, *ADODataSet5,
+        *ADODataSet6, *ADODataSet7, *ADODataSet8, *ADODataSet9, *ADODataSet10, *ADODataSet11;
+    SharedCursor *ADOTable1, *LinkManList, *SellList, *Ado_DsRc, *Ado_DsRc1, *LogData, *ADOSort;
+    Vocabulary TransformTable;
+    QList<SharedCursor *> cursors() const { return m_cursors; }
+    SharedCursor *cursor(const QString &name) const;
+
+    // Remembered key values, overwritten whenever an edit of their row begins.
+    QString OldClientID, OldCoName, OldProductID, OldProductName, OldUserName;
+
+    // City names of the current province, for the client editor's city box.
+    QStringList CityList;
+
+    void setCurrentUserName(const QString &name) { m_currentUser = name; }
+    QString currentUserName() const { return m_currentUser; }
+
+    // Fills target with the two fixed contact modes, then the entries of a
+    // category list. Errors stop the filling silently.
+    void AddClientTypeList(const QString &column, const QString &listName, QStringList *target);
+    // Reloads the five category boxes of the editors.
+    void LoadSortData();
+    // The list behind a category box: "客户类型", "职务设置", "部门设置", "联系方式".
+    QStringList categoryList(const QString &listName) const { return m_categoryLists.value(listName); }
+    void UpdateAreaList();
+    // Positions the client cursor and a client-detail cursor on the row that
+    // is current in a flat list cursor.
+    void GoToDataSet(SharedCursor *source, SharedCursor *target);
+
+    static int ShowMsgBox(const QString &text, int kind);
+    // The report of a failed save through a cursor whose errors are reported.
+    static QString postErrorText(const QString &databaseError);
+
+signals:
+    void cityListChanged(const QStringList &cities);
+    void categoryListsChanged();
+    // Asks the main window for today's birthdays.
+    void birthdaysRequested();
+
+private:
+    bool openConnection();
+    void createCursors();
+    SharedCursor *addCursor(const QString &name, const QString &statement);
+    void attachBehaviours();
+    void ADOTable1PostError(SharedCursor &cursor, const QString &error);
+    void showStartupError(const QString &error);
+
+    QString m_workingFolder;
+    std::unique_ptr<Database> m_database;
+    QList<SharedCursor *> m_cursors;
+    QHash<QString, QStringList> m_categoryLists;
+    QString m_currentUser;
+    QString m_connectError;
+};
+
+// The one data module of the running program, and whether its connection
+// failed at start-up.
+extern TDM1 *DM1;
+extern bool DbConnectFailed;

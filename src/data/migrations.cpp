@@ -1,0 +1,104 @@
+#include "migrations.h"
+
+#include "referencedata.h"
+#include "schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Step = std::function<bool(QSqlDatabase, SqlEngine, QString *)>;
+
+bool execAll(QSqlDatabase db, const QStringList &statements, QString *error)
+{
+    QSqlQuery q(db);
+    for (const QString &sql : statements) {
+        if (!q.exec(sql)) {
+            *error = u"%1\n%2"_s.arg(q.lastError().text(), sql);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool createTables(QSqlDatabase db, SqlEngine engine, QString *error)
+{
+    return execAll(db, Schema::createStatements(engine), error);
+}
+
+bool installReferenceData(QSqlDatabase db, SqlEngine engine, QString *error)
+{
+    if (!ReferenceData::install(db, error))
+        return false;
+    if (engine == SqlEngine::PostgreSQL) {
+        // The provinces came with their IDs; new ones continue after them.
+        return execAll(db,
+                       {u"SELECT setval(pg_get_serial_sequence('zoneinfo_sf', 'id'), "
+                        "(SELECT max(ID) FROM ZoneInfo_Sf))"_s},
+                       error);
+    }
+    return true;
+}
+
+// Index i brings the schema from version i to version i + 1.
+const QList<Step> &steps()
+{
+    static const QList<Step> all = {createTables, installReferenceData};
+    return all;
+}
+
+} // namespace
+
+int Migrations::latestVersion()
+{
+    return int(steps().size());
+}
+
+int Migrations::currentVersion(QSqlDatabase db)
+{
+    if (!db.tables().contains(u"schemaversion"_s, Qt::CaseInsensitive))
+        return 0;
+    QSqlQuery q(db);
+    if (q.exec(u"SELECT max(Version) FROM SchemaVersion"_s) && q.next())
+        return q.value(0).toInt();
+    return 0;
+}
+
+bool Migrations::migrate(QSqlDatabase db, SqlEngine engine, QString *error)
+{
+    if (!db.tables().contains(u"schemaversion"_s, Qt::CaseInsensitive)
+        && !execAll(db, {u"CREATE TABLE SchemaVersion (Version integer NOT NULL)"_s}, error))
+        return false;
+    int version = currentVersion(db);
+    if (version > latestVersion()) {
+        *error = u"the database was made by a newer version of the program (schema %1)"_s.arg(
+            version);
+        return false;
+    }
+    for (; version < latestVersion(); ++version) {
+        if (!db.transaction()) {
+            *error = db.lastError().text();
+            return false;
+        }
+        QSqlQuery q(db);
+        q.prepare(u"INSERT INTO SchemaVersion (Version) VALUES (?)"_s);
+        q.addBindValue(version + 1);
+        if (!steps()[version](db, engine, error) || !q.exec()) {
+            if (error->isEmpty())
+                *error = q.lastError().text();
+            db.rollback();
+            return false;
+        }
+        if (!db.commit()) {
+            *error = db.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,215 @@
+#include "schema.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ColumnDef id(const QString &name) { return {name, ColumnType::Identity}; }
+ColumnDef vc(const QString &name, int width) { return {name, ColumnType::Varchar, width}; }
+ColumnDef tx(const QString &name) { return {name, ColumnType::Text}; }
+ColumnDef in(const QString &name, const QString &def = {})
+{
+    return {name, ColumnType::Integer, 0, def};
+}
+ColumnDef bit(const QString &name) { return {name, ColumnType::Bit, 0, u"0"_s}; }
+ColumnDef dt(const QString &name) { return {name, ColumnType::DateTime}; }
+ColumnDef money(const QString &name) { return {name, ColumnType::Money}; }
+
+QList<TableDef> defineTables()
+{
+    return {
+        {u"ClientData"_s,
+         {id(u"Num"_s), vc(u"ID"_s, 50), vc(u"CoName"_s, 50), vc(u"ClientTier"_s, 50),
+          vc(u"Address"_s, 255), in(u"Postalcode"_s), vc(u"Area"_s, 50), vc(u"Region"_s, 50),
+          vc(u"TEL"_s, 50), vc(u"FAX"_s, 50), vc(u"ClientTypes"_s, 50), vc(u"EMail"_s, 100),
+          vc(u"WEBs"_s, 200), vc(u"Remark"_s, 200)},
+         u"Num"_s,
+         {{{u"ID"_s}}, {{u"CoName"_s}}}},
+        {u"LinkMan"_s,
+         {id(u"Num"_s), vc(u"ClientName"_s, 50), vc(u"LinkManID"_s, 50), bit(u"MostlyLinkMan"_s),
+          vc(u"Duty"_s, 50), vc(u"Branch"_s, 50), vc(u"Email"_s, 200), vc(u"HomeAddress"_s, 200),
+          vc(u"OfficeTEL"_s, 50), vc(u"MobileTEL"_s, 50), vc(u"HomeTEL"_s, 50), vc(u"FAX"_s, 50),
+          dt(u"Birthday"_s), vc(u"Remark"_s, 200)},
+         u"Num"_s,
+         {{{u"ClientName"_s}}, {{u"LinkManID"_s}}}},
+        {u"ClientVisit"_s,
+         {id(u"Num"_s), dt(u"Dates"_s), dt(u"Times"_s), vc(u"Motif"_s, 200),
+          vc(u"ClientName"_s, 50), vc(u"RelationMode"_s, 50), vc(u"Personnel"_s, 50),
+          vc(u"Principal"_s, 50), vc(u"PhoneNum"_s, 50), in(u"PhoneTime"_s), vc(u"Remark"_s, 200)},
+         u"Num"_s,
+         {{{u"ClientName"_s}}, {{u"Dates"_s}}}},
+        {u"ProductInfo"_s,
+         {id(u"Num"_s), vc(u"ID"_s, 50), vc(u"ProductName"_s, 90), vc(u"Spec"_s, 180),
+          vc(u"Unit"_s, 20), money(u"Price"_s), money(u"CostPrice"_s), in(u"SellNumber"_s, u"0"_s),
+          vc(u"Remark"_s, 200)},
+         u"Num"_s,
+         {{{u"ID"_s}}, {{u"ProductName"_s}}}},
+        {u"ProductSell"_s,
+         {id(u"Num"_s), vc(u"OrderFormID"_s, 50), vc(u"ClientName"_s, 50), dt(u"SellDate"_s),
+          vc(u"Operator"_s, 50), vc(u"Remark"_s, 200)},
+         u"Num"_s,
+         {{{u"OrderFormID"_s}, true}, {{u"ClientName"_s}}, {{u"SellDate"_s}}}},
+        {u"SellDetail"_s,
+         {id(u"Num"_s), vc(u"OrderFormID"_s, 50), vc(u"ClientName"_s, 200), vc(u"ID"_s, 50),
+          vc(u"ProductName"_s, 90), vc(u"Spec"_s, 180), vc(u"Unit"_s, 20), money(u"UnitPrice"_s),
+          in(u"Number"_s), money(u"Agio"_s)},
+         u"Num"_s,
+         {{{u"OrderFormID"_s, u"ClientName"_s}}, {{u"ClientName"_s}}, {{u"ProductName"_s}}}},
+        {u"tb_Client_rc"_s,
+         {id(u"NUM"_s),
+          in(u"Rc_Type"_s, u"1"_s),
+          tx(u"ClientName"_s),
+          tx(u"LinkManName"_s),
+          tx(u"LinkType"_s),
+          tx(u"UserName"_s),
+          tx(u"Caption"_s),
+          tx(u"Location"_s),
+          tx(u"Message"_s),
+          dt(u"Start"_s),
+          dt(u"Finish"_s),
+          in(u"Type"_s, u"0"_s),
+          in(u"Options"_s, u"0"_s),
+          in(u"ParentID"_s),
+          in(u"RecurrenceIndex"_s),
+          tx(u"RecurrenceInfo"_s),
+          dt(u"ReminderDate"_s),
+          in(u"ReminderMinutes"_s),
+          in(u"ResourceID"_s),
+          in(u"State"_s),
+          in(u"LabelColor"_s),
+          dt(u"ActualStart"_s),
+          dt(u"ActualFinish"_s),
+          tx(u"SyncIDField"_s)},
+         u"NUM"_s,
+         {{{u"ClientName"_s}}, {{u"UserName"_s, u"Start"_s}}, {{u"Start"_s}}}},
+        {u"Sort"_s,
+         {id(u"Num"_s), vc(u"Sorts"_s, 50), vc(u"Items"_s, 100)},
+         u"Num"_s,
+         {{{u"Sorts"_s}}}},
+        {u"ZoneInfo_Sf"_s, {id(u"ID"_s), tx(u"SfName"_s)}, u"ID"_s, {}},
+        {u"ZoneInfo_Cs"_s,
+         {id(u"Num"_s), in(u"Z_Sfid"_s), tx(u"Z_csmc"_s), tx(u"Z_dhqh"_s), tx(u"Z_yb"_s)},
+         u"Num"_s,
+         {{{u"Z_Sfid"_s}}, {{u"Z_dhqh"_s}}}},
+        {u"PhoneArea"_s,
+         {id(u"Num"_s), tx(u"AreaNum"_s), tx(u"Area"_s), tx(u"PhoneType"_s)},
+         u"Num"_s,
+         {{{u"AreaNum"_s}}}},
+        {u"用户"_s,
+         {tx(u"用户名"_s), tx(u"密码"_s), tx(u"用户类型"_s), bit(u"权限管理"_s), bit(u"修改密码"_s),
+          bit(u"打印报表"_s), bit(u"导出数据"_s), bit(u"备份还原"_s), bit(u"查看日志"_s)},
+         u"用户名"_s,
+         {{{u"用户名"_s}, true}}},
+        {u"Log"_s,
+         {id(u"Degree"_s), {u"UserName"_s, ColumnType::FixedChar, 50}, dt(u"LoadDate"_s),
+          dt(u"OutDate"_s)},
+         u"Degree"_s,
+         {}},
+        {u"Transforms"_s,
+         {id(u"Num"_s), tx(u"Tables"_s), tx(u"TransformFields"_s), tx(u"Fields"_s)},
+         u"Num"_s,
+         {{{u"Tables"_s}}}},
+    };
+}
+
+QString columnSql(const ColumnDef &c, SqlEngine engine)
+{
+    const bool pg = engine == SqlEngine::PostgreSQL;
+    QString sql = c.name + u' ';
+    switch (c.type) {
+    case ColumnType::Identity:
+        return sql
+               + (pg ? u"integer generated by default as identity primary key"_s
+                     : u"INTEGER PRIMARY KEY AUTOINCREMENT"_s);
+    case ColumnType::Integer:
+        sql += pg ? u"integer"_s : u"INTEGER"_s;
+        break;
+    case ColumnType::Varchar:
+        // SQLite does not enforce a declared width; the check makes an
+        // over-long text fail there as it does on the server.
+        sql += pg ? u"varchar(%1)"_s.arg(c.width)
+                  : u"VARCHAR(%1) CHECK (length(%2) <= %1)"_s.arg(c.width).arg(c.name);
+        break;
+    case ColumnType::Text:
+        sql += pg ? u"text"_s : u"TEXT"_s;
+        break;
+    case ColumnType::FixedChar:
+        sql += pg ? u"char(%1)"_s.arg(c.width)
+                  : u"CHAR(%1) CHECK (length(%2) <= %1)"_s.arg(c.width).arg(c.name);
+        break;
+    case ColumnType::Bit:
+        sql += pg ? u"boolean"_s : u"BIT"_s;
+        break;
+    case ColumnType::DateTime:
+        sql += pg ? u"timestamp(3)"_s : u"DATETIME"_s;
+        break;
+    case ColumnType::Money:
+        sql += pg ? u"numeric(18,2)"_s : u"DECIMAL(18,2)"_s;
+        break;
+    }
+    if (!c.defaultValue.isEmpty()) {
+        QString def = c.defaultValue;
+        if (pg && c.type == ColumnType::Bit)
+            def = def == u"0"_s ? u"false"_s : u"true"_s;
+        sql += u" DEFAULT "_s + def;
+    }
+    return sql;
+}
+
+} // namespace
+
+const ColumnDef *TableDef::column(const QString &name) const
+{
+    for (const ColumnDef &c : columns) {
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+const QList<TableDef> &Schema::tables()
+{
+    static const QList<TableDef> all = defineTables();
+    return all;
+}
+
+const TableDef *Schema::table(const QString &name)
+{
+    for (const TableDef &t : tables()) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+QString Schema::canonicalColumn(const QString &table, const QString &column)
+{
+    if (const TableDef *t = Schema::table(table)) {
+        if (const ColumnDef *c = t->column(column))
+            return c->name;
+    }
+    return column;
+}
+
+QStringList Schema::createStatements(const TableDef &t, SqlEngine engine)
+{
+    QStringList columns;
+    for (const ColumnDef &c : t.columns)
+        columns << columnSql(c, engine);
+    QStringList statements{u"CREATE TABLE %1 (%2)"_s.arg(t.name, columns.join(u", "_s))};
+    for (const IndexDef &index : t.indexes) {
+        const QString name = u"ix_%1_%2"_s.arg(t.name, index.columns.join(u'_'));
+        statements << u"CREATE %1INDEX %2 ON %3 (%4)"_s.arg(index.unique ? u"UNIQUE "_s : QString(),
+                                                            name, t.name,
+                                                            index.columns.join(u", "_s));
+    }
+    return statements;
+}
+
+QStringList Schema::createStatements(SqlEngine engine)
+{
+    QStringList statements;
+    for (const TableDef &t : tables())
+        statements << createStatements(t, engine);
+    return statements;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "sqlengine.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The tables and columns of the database, defined once. The statements that
+// create them for either engine are derived from these definitions, and so
+// is the spelling of column names handed to the windows.
+
+enum class ColumnType {
+    Identity,  // auto-increment integer filled by the database
+    Integer,
+    Varchar,   // text of at most width characters
+    Text,      // text without a fixed width
+    FixedChar, // text padded with blanks to width characters
+    Bit,
+    DateTime,
+    Money, // decimal(18,2)
+};
+
+struct ColumnDef
+{
+    QString name;
+    ColumnType type;
+    int width = 0;
+    QString defaultValue; // SQL literal, empty for none
+};
+
+struct IndexDef
+{
+    QStringList columns;
+    bool unique = false;
+};
+
+struct TableDef
+{
+    QString name;
+    QList<ColumnDef> columns;
+    QString key; // the column that finds a row again
+    QList<IndexDef> indexes;
+
+    const ColumnDef *column(const QString &name) const; // case-insensitive
+};
+
+class Schema
+{
+public:
+    static const QList<TableDef> &tables();
+    static const TableDef *table(const QString &name); // case-insensitive
+
+    // The defined spelling of a column of a table ("coname" -> "CoName");
+    // names not in the table come back unchanged.
+    static QString canonicalColumn(const QString &table, const QString &column);
+
+    // CREATE TABLE and CREATE INDEX statements for one engine.
+    static QStringList createStatements(SqlEngine engine);
+    static QStringList createStatements(const TableDef &table, SqlEngine engine);
+};

@@ -1,0 +1,880 @@
+#include "sharedcursor.h"
+
+#include "cursorvalues.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString tableOfStatement(const QString &statement)
+{
+    static const QRegularExpression re(u"\\bfrom\\s+([\\p{L}_][\\p{L}\\p{N}_]*)"_s,
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(statement);
+    if (!m.hasMatch())
+        return {};
+    const TableDef *def = Schema::table(m.captured(1));
+    return def ? def->name : m.captured(1);
+}
+
+} // namespace
+
+SharedCursor::SharedCursor(const QString &name, QObject *parent)
+    : QAbstractTableModel(parent)
+{
+    setObjectName(name);
+}
+
+SharedCursor::~SharedCursor() = default;
+
+void SharedCursor::setConnection(const QString &connectionName)
+{
+    m_connection = connectionName;
+}
+
+QSqlDatabase SharedCursor::connection() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool SharedCursor::setStatement(const QString &statement)
+{
+    if (isOpen()) {
+        setError(u"the statement of an open cursor cannot be replaced"_s);
+        return false;
+    }
+    m_sql.base = statement;
+    if (m_table.isEmpty() || !statement.isEmpty())
+        m_table = tableOfStatement(statement);
+    return true;
+}
+
+void SharedCursor::setTable(const QString &table)
+{
+    const TableDef *def = Schema::table(table);
+    m_table = def ? def->name : table;
+}
+
+void SharedCursor::setParameter(const QString &name, const QVariant &value)
+{
+    const QString key = name.startsWith(u':') ? name : u":"_s + name;
+    m_sql.parameters.insert(key, toDbValue(value));
+}
+
+QVariant SharedCursor::parameter(const QString &name) const
+{
+    return m_sql.parameters.value(name.startsWith(u':') ? name : u":"_s + name);
+}
+
+void SharedCursor::clearParameters()
+{
+    m_sql.parameters.clear();
+}
+
+void SharedCursor::setMaster(SharedCursor *master, const QList<QPair<QString, QString>> &links)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_links = links;
+    if (!master)
+        return;
+    connect(master, &SharedCursor::afterScroll, this, &SharedCursor::followMaster);
+    connect(master, &SharedCursor::afterPost, this, &SharedCursor::followMaster);
+    connect(master, &SharedCursor::afterClose, this, &SharedCursor::followMaster);
+}
+
+bool SharedCursor::checkColumn(const QString &column) const
+{
+    if (!CursorSql::isPlainIdentifier(column))
+        return false;
+    if (!m_columns.isEmpty())
+        return columnIndex(column) >= 0 && columnIndex(column) < m_dbColumns;
+    const TableDef *def = Schema::table(m_table);
+    return def && def->column(column);
+}
+
+bool SharedCursor::setSort(const QList<SortKey> &keys)
+{
+    QList<SortKey> checked;
+    for (const SortKey &k : keys) {
+        if (!checkColumn(k.column)) {
+            setError(u"unknown column \"%1\""_s.arg(k.column));
+            return false;
+        }
+        checked.append({Schema::canonicalColumn(m_table, k.column), k.order});
+    }
+    m_sql.sort = checked;
+    if (!isOpen())
+        return true;
+    const QVariant key = keyValue();
+    if (!requery())
+        return false;
+    if (!key.isNull())
+        locateKey(key);
+    return true;
+}
+
+bool SharedCursor::setFilter(const QList<FilterCondition> &conditions)
+{
+    for (const FilterCondition &c : conditions) {
+        if (!checkColumn(c.column)) {
+            setError(u"unknown column \"%1\""_s.arg(c.column));
+            return false;
+        }
+    }
+    m_filter = conditions;
+    return isOpen() ? requery() : true;
+}
+
+void SharedCursor::addCalculatedColumn(const QString &name, Calculation calculation)
+{
+    m_calculations.append({name, std::move(calculation)});
+}
+
+void SharedCursor::setError(const QString &error)
+{
+    m_lastError = error;
+    m_errorHandled = false;
+}
+
+bool SharedCursor::exec(QSqlQuery &query, const BoundSql &sql)
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(sql.text)) {
+        setError(query.lastError().text());
+        return false;
+    }
+    for (auto it = sql.values.cbegin(); it != sql.values.cend(); ++it) {
+        if (sql.text.contains(it.key()))
+            query.bindValue(it.key(), it.value());
+    }
+    if (!query.exec()) {
+        setError(query.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+void SharedCursor::captureMasterLinks()
+{
+    m_sql.conditions = m_filter;
+    m_sql.matchNothing = false;
+    if (!m_master)
+        return;
+    if (!m_master->isOpen() || m_master->currentRow() < 0) {
+        m_sql.matchNothing = true;
+        return;
+    }
+    for (const auto &[detailColumn, masterColumn] : m_links)
+        m_sql.conditions.append({detailColumn, FilterOp::Equal, m_master->value(masterColumn)});
+}
+
+bool SharedCursor::readColumns(const QSqlRecord &record)
+{
+    const TableDef *def = Schema::table(m_table);
+    m_columns.clear();
+    m_types.clear();
+    for (int i = 0; i < record.count(); ++i) {
+        const QString name = Schema::canonicalColumn(m_table, record.fieldName(i));
+        const ColumnDef *column = def ? def->column(name) : nullptr;
+        m_columns << name;
+        m_types << (column ? column->type
+                           : CursorValues::typeForMetaType(record.field(i).metaType().id()));
+    }
+    m_dbColumns = int(m_columns.size());
+    for (const auto &calculation : m_calculations) {
+        m_columns << calculation.first;
+        m_types << ColumnType::Money;
+    }
+    m_keyIndex = m_sql.key.isEmpty() ? -1 : columnIndex(m_sql.key);
+    return true;
+}
+
+SharedCursor::Row SharedCursor::convertRow(const QSqlRecord &record) const
+{
+    Row row(m_columns.size());
+    for (int i = 0; i < m_dbColumns && i < record.count(); ++i)
+        row[i] = CursorValues::fromDb(m_types[i], record.value(i));
+    calculate(row);
+    return row;
+}
+
+void SharedCursor::calculate(Row &row) const
+{
+    for (qsizetype i = 0; i < m_calculations.size(); ++i)
+        row[m_dbColumns + i] = m_calculations[i].second(*this, row);
+}
+
+bool SharedCursor::fetchFirstBlock(QString *error)
+{
+    m_blocks.clear();
+    m_blockUse.clear();
+    m_rowCount = 0;
+    m_atEnd = false;
+    const TableDef *def = Schema::table(m_table);
+    m_sql.key = def ? def->key : QString();
+    captureMasterLinks();
+
+    QSqlQuery query(connection());
+    if (!exec(query, m_sql.select(m_blockSize, 0))) {
+        *error = m_lastError;
+        return false;
+    }
+    readColumns(query.record());
+    QList<Row> rows;
+    while (query.next())
+        rows.append(convertRow(query.record()));
+    m_rowCount = int(rows.size());
+    m_atEnd = rows.size() < m_blockSize;
+    m_blocks.insert(0, rows);
+    m_blockUse.append(0);
+    return true;
+}
+
+bool SharedCursor::open()
+{
+    if (isOpen())
+        return true;
+    if (m_sql.base.isEmpty()) {
+        setError(u"the cursor has no statement"_s);
+        return false;
+    }
+    QString error;
+    beginResetModel();
+    const bool ok = fetchFirstBlock(&error);
+    if (ok) {
+        m_state = State::Browse;
+        m_current = m_rowCount > 0 ? 0 : -1;
+    } else {
+        m_columns.clear();
+        m_rowCount = 0;
+    }
+    endResetModel();
+    if (!ok)
+        return false;
+    emit stateChanged(m_state);
+    emit afterOpen();
+    emit afterScroll();
+    return true;
+}
+
+void SharedCursor::close()
+{
+    if (!isOpen())
+        return;
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    beginResetModel();
+    m_blocks.clear();
+    m_blockUse.clear();
+    m_rowCount = 0;
+    m_atEnd = false;
+    m_current = -1;
+    m_state = State::Inactive;
+    endResetModel();
+    emit stateChanged(m_state);
+    emit afterClose();
+}
+
+bool SharedCursor::requery()
+{
+    if (!isOpen())
+        return open();
+    if ((m_state == State::Edit || m_state == State::Insert) && !post())
+        return false;
+    QString error;
+    beginResetModel();
+    const bool ok = fetchFirstBlock(&error);
+    m_current = ok && m_rowCount > 0 ? 0 : -1;
+    endResetModel();
+    emit afterScroll();
+    return ok;
+}
+
+bool SharedCursor::refresh()
+{
+    if (!isOpen())
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    const QVariant key = keyValue();
+    if (key.isNull())
+        return requery();
+    const int before = m_current;
+    QString error;
+    beginResetModel();
+    const bool ok = fetchFirstBlock(&error);
+    m_current = -1;
+    int position = -1;
+    if (ok && positionOfKey(key, &position) && makeKnown(position, false))
+        m_current = position;
+    if (m_current < 0 && m_rowCount > 0)
+        m_current = 0;
+    endResetModel();
+    if (m_current != before || position < 0)
+        emit afterScroll();
+    return ok;
+}
+
+bool SharedCursor::loadBlock(int block) const
+{
+    if (m_blocks.contains(block)) {
+        m_blockUse.removeOne(block);
+        m_blockUse.append(block);
+        return true;
+    }
+    auto *self = const_cast<SharedCursor *>(this);
+    QSqlQuery query(connection());
+    if (!self->exec(query, m_sql.select(m_blockSize, block * m_blockSize)))
+        return false;
+    QList<Row> rows;
+    while (query.next())
+        rows.append(convertRow(query.record()));
+    m_blocks.insert(block, rows);
+    m_blockUse.append(block);
+    evictBlocks(block);
+    return true;
+}
+
+void SharedCursor::evictBlocks(int keep) const
+{
+    const int currentBlock = m_current >= 0 ? m_current / m_blockSize : -1;
+    for (qsizetype i = 0; m_blocks.size() > m_maxBlocks && i < m_blockUse.size();) {
+        const int block = m_blockUse[i];
+        if (block == keep || block == currentBlock) {
+            ++i;
+            continue;
+        }
+        m_blocks.remove(block);
+        m_blockUse.removeAt(i);
+    }
+}
+
+void SharedCursor::dropBlocks()
+{
+    m_blocks.clear();
+    m_blockUse.clear();
+}
+
+const SharedCursor::Row *SharedCursor::rowAt(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return nullptr;
+    const int block = row / m_blockSize;
+    if (!loadBlock(block))
+        return nullptr;
+    const QList<Row> &rows = m_blocks[block];
+    const int offset = row % m_blockSize;
+    return offset < rows.size() ? &rows[offset] : nullptr;
+}
+
+int SharedCursor::rowCountAll() const
+{
+    return m_rowCount + (m_state == State::Insert ? 1 : 0);
+}
+
+bool SharedCursor::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && isOpen() && !m_atEnd && m_state != State::Insert;
+}
+
+void SharedCursor::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int block = m_rowCount / m_blockSize;
+    m_blocks.remove(block); // a partial block is read again in full
+    if (!loadBlock(block)) {
+        m_atEnd = true;
+        return;
+    }
+    const int rows = int(m_blocks[block].size());
+    const int newCount = block * m_blockSize + rows;
+    if (rows < m_blockSize)
+        m_atEnd = true;
+    if (newCount > m_rowCount) {
+        beginInsertRows({}, m_rowCount, newCount - 1);
+        m_rowCount = newCount;
+        endInsertRows();
+    } else {
+        m_atEnd = true;
+    }
+}
+
+bool SharedCursor::setCurrentRow(int row)
+{
+    if (!isOpen() || row < 0)
+        return false;
+    if (m_state != State::Browse) {
+        if (row == m_current)
+            return true;
+        if (!post())
+            return false;
+    }
+    while (row >= m_rowCount && canFetchMore({}))
+        fetchMore({});
+    if (row >= m_rowCount)
+        return false;
+    m_current = row;
+    emit afterScroll();
+    return true;
+}
+
+bool SharedCursor::next()
+{
+    return m_current >= 0 && setCurrentRow(m_current + 1);
+}
+
+bool SharedCursor::prior()
+{
+    return m_current > 0 && setCurrentRow(m_current - 1);
+}
+
+bool SharedCursor::last()
+{
+    const int total = totalCount();
+    return total > 0 && makeKnown(total - 1, true) && setCurrentRow(total - 1);
+}
+
+bool SharedCursor::makeKnown(int position, bool notify)
+{
+    if (position < m_rowCount)
+        return true;
+    // A jump: only the block holding the row is read; the rows in between
+    // are read when a view asks for them.
+    const int block = position / m_blockSize;
+    m_blocks.remove(block);
+    if (!loadBlock(block))
+        return false;
+    const int rows = int(m_blocks[block].size());
+    const int newCount = block * m_blockSize + rows;
+    if (position >= newCount)
+        return false;
+    if (notify)
+        beginInsertRows({}, m_rowCount, newCount - 1);
+    m_rowCount = newCount;
+    m_atEnd = m_atEnd || rows < m_blockSize;
+    if (notify)
+        endInsertRows();
+    return true;
+}
+
+int SharedCursor::totalCount()
+{
+    if (!isOpen())
+        return 0;
+    if (m_atEnd)
+        return m_rowCount;
+    QSqlQuery query(connection());
+    if (!exec(query, m_sql.count()) || !query.next())
+        return m_rowCount;
+    return query.value(0).toInt();
+}
+
+bool SharedCursor::positionOfKey(const QVariant &key, int *position)
+{
+    if (key.isNull() || m_keyIndex < 0)
+        return false;
+    // Rows already read are searched first; the database only when needed.
+    for (int block = 0; block * m_blockSize < m_rowCount; ++block) {
+        if (!m_blocks.contains(block))
+            break;
+        const QList<Row> &rows = m_blocks[block];
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (CursorValues::same(m_types[m_keyIndex], rows[i][m_keyIndex], key)) {
+                *position = block * m_blockSize + int(i);
+                return true;
+            }
+        }
+    }
+    QSqlQuery query(connection());
+    if (!exec(query, m_sql.positionOfKey(key)) || !query.next())
+        return false;
+    *position = query.value(0).toInt();
+    return true;
+}
+
+bool SharedCursor::locateKey(const QVariant &key)
+{
+    int position = -1;
+    if (!isOpen() || !positionOfKey(key, &position))
+        return false;
+    return makeKnown(position, true) && setCurrentRow(position);
+}
+
+bool SharedCursor::locate(const QString &column, const QVariant &value)
+{
+    const int index = columnIndex(column);
+    if (!isOpen() || index < 0)
+        return false;
+    if (m_state != State::Browse && !post())
+        return false;
+    // The contiguous rows read from the start are searched in memory.
+    bool complete = true;
+    for (int block = 0; block * m_blockSize < m_rowCount; ++block) {
+        if (!m_blocks.contains(block)) {
+            complete = false;
+            break;
+        }
+        const QList<Row> &rows = m_blocks[block];
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (CursorValues::same(m_types[index], rows[i][index], value))
+                return setCurrentRow(block * m_blockSize + int(i));
+        }
+    }
+    if ((complete && m_atEnd) || m_keyIndex < 0 || index >= m_dbColumns)
+        return false;
+    QSqlQuery query(connection());
+    if (!exec(query, m_sql.firstKeyWhere(m_columns[index], value)) || !query.next())
+        return false;
+    return locateKey(query.value(0));
+}
+
+int SharedCursor::columnIndex(const QString &column) const
+{
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].compare(column, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QVariant SharedCursor::value(const QString &column) const
+{
+    const int index = columnIndex(column);
+    if (index < 0)
+        return {};
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_buffer.value(index);
+    const Row *row = rowAt(m_current);
+    return row ? row->value(index) : QVariant();
+}
+
+QVariant SharedCursor::valueAt(int row, const QString &column) const
+{
+    return data(index(row, columnIndex(column)), Qt::EditRole);
+}
+
+QVariant SharedCursor::keyValue() const
+{
+    return m_keyIndex >= 0 ? value(m_columns[m_keyIndex]) : QVariant();
+}
+
+const ColumnDef *SharedCursor::columnDef(int column) const
+{
+    const TableDef *def = Schema::table(m_table);
+    return def && column < m_dbColumns ? def->column(m_columns[column]) : nullptr;
+}
+
+bool SharedCursor::setValue(const QString &column, const QVariant &value)
+{
+    const int index = columnIndex(column);
+    if (index < 0 || index >= m_dbColumns) {
+        setError(u"unknown column \"%1\""_s.arg(column));
+        return false;
+    }
+    if (m_state == State::Browse && !edit())
+        return false;
+    if (m_state != State::Edit && m_state != State::Insert)
+        return false;
+    const QVariant typed = CursorValues::fromDb(m_types[index], value);
+    if (!CursorValues::same(m_types[index], m_buffer[index], typed)
+        || m_buffer[index].isNull() != typed.isNull()) {
+        m_buffer[index] = typed;
+        m_modified = true;
+        calculate(m_buffer);
+    }
+    emit dataChanged(this->index(m_current, 0), this->index(m_current, columnCount() - 1));
+    return true;
+}
+
+void SharedCursor::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+bool SharedCursor::edit()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return true;
+    if (m_state != State::Browse || m_current < 0)
+        return false;
+    if (beforeEdit)
+        beforeEdit(*this);
+    const Row *row = rowAt(m_current);
+    if (!row || m_keyIndex < 0)
+        return false;
+    m_buffer = m_original = *row;
+    m_modified = false;
+    setState(State::Edit);
+    return true;
+}
+
+bool SharedCursor::append()
+{
+    if (!isOpen())
+        return false;
+    if (m_state != State::Browse && !post())
+        return false;
+    if (m_keyIndex < 0) {
+        setError(u"rows cannot be added to this cursor"_s);
+        return false;
+    }
+    m_rowBeforeInsert = m_current;
+    beginInsertRows({}, m_rowCount, m_rowCount);
+    m_buffer = Row(m_columns.size());
+    m_original = m_buffer;
+    if (m_master) {
+        for (const auto &[detailColumn, masterColumn] : m_links) {
+            const int index = columnIndex(detailColumn);
+            if (index >= 0)
+                m_buffer[index] = m_master->value(masterColumn);
+        }
+    }
+    calculate(m_buffer);
+    m_modified = false;
+    m_state = State::Insert;
+    m_current = m_rowCount;
+    endInsertRows();
+    emit stateChanged(m_state);
+    if (afterInsertHook)
+        afterInsertHook(*this);
+    emit afterInsert();
+    emit afterScroll();
+    return true;
+}
+
+bool SharedCursor::post()
+{
+    m_errorHandled = false;
+    if (m_state == State::Edit)
+        return updateRow() || reportPostError(m_lastError);
+    if (m_state == State::Insert)
+        return insertRow() || reportPostError(m_lastError);
+    return true;
+}
+
+bool SharedCursor::reportPostError(const QString &error)
+{
+    if (onPostError && onPostError(*this, error) == ErrorAction::Abort) {
+        m_lastError = error;
+        m_errorHandled = true;
+    }
+    return false;
+}
+
+bool SharedCursor::readRowByKey(const QVariant &key, Row *row, bool *found)
+{
+    QSqlQuery query(connection());
+    if (!exec(query, m_sql.rowByKey(key)))
+        return false;
+    *found = query.next();
+    if (*found)
+        *row = convertRow(query.record());
+    return true;
+}
+
+bool SharedCursor::updateRow()
+{
+    QStringList assignments;
+    BoundSql sql;
+    for (int i = 0; i < m_dbColumns; ++i) {
+        if (CursorValues::same(m_types[i], m_buffer[i], m_original[i]))
+            continue;
+        const ColumnDef *def = columnDef(i);
+        const ColumnDef fallback{m_columns[i], m_types[i]};
+        const QString name = u":tv_v%1"_s.arg(i);
+        assignments << u"%1 = %2"_s.arg(m_columns[i], name);
+        sql.values.insert(name, CursorValues::forWrite(def ? *def : fallback, m_buffer[i]));
+    }
+    if (!assignments.isEmpty()) {
+        sql.text = u"UPDATE %1 SET %2 WHERE %3 = :tv_key"_s.arg(m_table, assignments.join(u", "_s),
+                                                               m_columns[m_keyIndex]);
+        sql.values.insert(u":tv_key"_s, toDbValue(m_original[m_keyIndex]));
+        QSqlQuery query(connection());
+        if (!exec(query, sql))
+            return false;
+        if (query.numRowsAffected() == 0) {
+            setError(u"找不到要保存的记录，它可能已被其他用户删除。"_s);
+            return false;
+        }
+    }
+    Row stored = m_buffer;
+    bool found = false;
+    if (!readRowByKey(m_buffer[m_keyIndex], &stored, &found))
+        return false;
+    const int block = m_current / m_blockSize;
+    if (found && m_blocks.contains(block) && m_current % m_blockSize < m_blocks[block].size())
+        m_blocks[block][m_current % m_blockSize] = stored;
+    m_modified = false;
+    setState(State::Browse);
+    emit dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
+    emit afterPost();
+    return true;
+}
+
+bool SharedCursor::insertRow()
+{
+    const bool pg = connection().driverName() == u"QPSQL"_s;
+    QStringList names, placeholders;
+    BoundSql sql;
+    for (int i = 0; i < m_dbColumns; ++i) {
+        if (m_buffer[i].isNull())
+            continue;
+        const ColumnDef *def = columnDef(i);
+        const ColumnDef fallback{m_columns[i], m_types[i]};
+        const QString name = u":tv_v%1"_s.arg(i);
+        names << m_columns[i];
+        placeholders << name;
+        sql.values.insert(name, CursorValues::forWrite(def ? *def : fallback, m_buffer[i]));
+    }
+    sql.text = names.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(m_table)
+                               : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                                     m_table, names.join(u", "_s), placeholders.join(u", "_s));
+    if (pg)
+        sql.text += u" RETURNING "_s + m_columns[m_keyIndex];
+    QSqlQuery query(connection());
+    if (!exec(query, sql))
+        return false;
+    QVariant key = m_buffer[m_keyIndex];
+    if (key.isNull())
+        key = pg ? (query.next() ? query.value(0) : QVariant()) : query.lastInsertId();
+
+    // The new row takes its place in the cursor's order.
+    beginResetModel();
+    m_state = State::Browse;
+    m_modified = false;
+    QString error;
+    fetchFirstBlock(&error);
+    m_current = -1;
+    int position = -1;
+    if (positionOfKey(key, &position) && makeKnown(position, false))
+        m_current = position;
+    if (m_current < 0 && m_rowCount > 0)
+        m_current = m_rowCount - 1;
+    endResetModel();
+    emit stateChanged(m_state);
+    emit afterPost();
+    emit afterScroll();
+    return true;
+}
+
+void SharedCursor::cancel()
+{
+    if (m_state == State::Edit) {
+        m_buffer = m_original;
+        m_modified = false;
+        setState(State::Browse);
+        emit dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
+    } else if (m_state == State::Insert) {
+        beginRemoveRows({}, m_rowCount, m_rowCount);
+        m_state = State::Browse;
+        m_modified = false;
+        m_current = qMin(m_rowBeforeInsert, m_rowCount - 1);
+        endRemoveRows();
+        emit stateChanged(m_state);
+        emit afterScroll();
+    }
+}
+
+bool SharedCursor::remove()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return true;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_state != State::Browse || m_current < 0 || m_keyIndex < 0)
+        return false;
+    BoundSql sql;
+    sql.text = u"DELETE FROM %1 WHERE %2 = :tv_key"_s.arg(m_table, m_columns[m_keyIndex]);
+    sql.values.insert(u":tv_key"_s, toDbValue(keyValue()));
+    QSqlQuery query(connection());
+    if (!exec(query, sql))
+        return false;
+    const int row = m_current;
+    beginRemoveRows({}, row, row);
+    // Rows after the deleted one moved up: read them again when needed.
+    const int firstStale = row / m_blockSize;
+    for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+        if (it.key() >= firstStale) {
+            m_blockUse.removeOne(it.key());
+            it = m_blocks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    --m_rowCount;
+    m_current = qMin(row, m_rowCount - 1);
+    endRemoveRows();
+    emit afterDelete();
+    emit afterScroll();
+    return true;
+}
+
+void SharedCursor::followMaster()
+{
+    if (!isOpen())
+        return;
+    if (m_state == State::Edit || m_state == State::Insert) {
+        if (!post())
+            cancel();
+    }
+    requery();
+}
+
+int SharedCursor::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rowCountAll();
+}
+
+int SharedCursor::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant SharedCursor::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const int row = index.row();
+    if ((m_state == State::Insert || m_state == State::Edit) && row == m_current)
+        return m_buffer.value(index.column());
+    const Row *values = rowAt(row);
+    return values ? values->value(index.column()) : QVariant();
+}
+
+bool SharedCursor::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    if (index.row() != m_current && !setCurrentRow(index.row()))
+        return false;
+    return setValue(m_columns.value(index.column()), value);
+}
+
+QVariant SharedCursor::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_columns.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags SharedCursor::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() < m_dbColumns && index.column() != m_keyIndex)
+        f |= Qt::ItemIsEditable;
+    return f;
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "cursorsql.h"
+#include "schema.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+#include <QSqlDatabase>
+
+#include <functional>
+
+// A named cursor over one statement: a current row, the states browse, edit
+// and insert, and the operations the windows rely on (open, requery,
+// refresh, append, edit, save, cancel, delete, locate, sort, filter, master
+// and detail). Rows are read in blocks as they are needed, so a cursor over
+// a large table never holds the whole table; sorting, filtering and locating
+// run in the database. Grids and editors bind to it as an item model.
+class SharedCursor : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Row = QList<QVariant>;
+    using Calculation = std::function<QVariant(const SharedCursor &, const Row &)>;
+    enum class ErrorAction { Raise, Abort };
+
+    explicit SharedCursor(const QString &name, QObject *parent = nullptr);
+    ~SharedCursor() override;
+
+    QString name() const { return objectName(); }
+
+    void setConnection(const QString &connectionName);
+    QSqlDatabase connection() const;
+
+    // The statement may be replaced only while the cursor is closed.
+    bool setStatement(const QString &statement);
+    QString statement() const { return m_sql.base; }
+    // The table rows are written to; by default the one the statement reads.
+    void setTable(const QString &table);
+    QString table() const { return m_table; }
+    void setParameter(const QString &name, const QVariant &value);
+    QVariant parameter(const QString &name) const;
+    void clearParameters();
+
+    // The detail follows the master's current row: links are pairs of
+    // (detail column, master column).
+    void setMaster(SharedCursor *master, const QList<QPair<QString, QString>> &links);
+    SharedCursor *master() const { return m_master; }
+
+    bool setSort(const QList<SortKey> &keys);
+    QList<SortKey> sort() const { return m_sql.sort; }
+    bool setFilter(const QList<FilterCondition> &conditions);
+    QList<FilterCondition> filter() const { return m_filter; }
+
+    void addCalculatedColumn(const QString &name, Calculation calculation);
+
+    // Rows per database round trip; the first block is read at open.
+    void setBlockSize(int rows) { m_blockSize = qMax(1, rows); }
+    int blockSize() const { return m_blockSize; }
+
+    bool open();
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    bool requery();
+    bool refresh();
+
+    int currentRow() const { return m_current; }
+    bool setCurrentRow(int row);
+    bool first() { return setCurrentRow(0); }
+    bool next();
+    bool prior();
+    bool last();
+    bool isEmpty() const { return rowCountAll() == 0; }
+    // Rows known so far; all rows once the end was reached.
+    int recordCount() const { return rowCountAll(); }
+    bool allRowsKnown() const { return m_atEnd; }
+    // Exact number of rows; asks the database when the end is not known yet.
+    int totalCount();
+    bool locate(const QString &column, const QVariant &value);
+    bool locateKey(const QVariant &key);
+
+    QStringList columns() const { return m_columns; }
+    int columnIndex(const QString &column) const; // case-insensitive, -1 when absent
+    QString keyColumn() const { return m_sql.key; }
+    QVariant value(const QString &column) const;
+    QVariant valueAt(int row, const QString &column) const;
+    QVariant keyValue() const;
+    bool setValue(const QString &column, const QVariant &value);
+
+    State state() const { return m_state; }
+    bool isModified() const { return m_modified; }
+    bool append();
+    bool edit();
+    bool post();
+    void cancel();
+    bool remove();
+
+    QString lastError() const { return m_lastError; }
+    // True when the last failure was already reported by the post-error handler.
+    bool lastErrorHandled() const { return m_errorHandled; }
+
+    // Behaviours attached by the data module.
+    std::function<void(SharedCursor &)> beforeEdit;
+    std::function<void(SharedCursor &)> afterInsertHook; // runs after link columns are copied
+    std::function<ErrorAction(SharedCursor &, const QString &)> onPostError;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    bool submit() override { return true; } // rows are saved by post()
+
+signals:
+    void afterOpen();
+    void afterClose();
+    void afterScroll();
+    void afterPost();
+    void afterDelete();
+    void afterInsert();
+    void stateChanged(SharedCursor::State state);
+
+private:
+    const Row *rowAt(int row) const;
+    bool loadBlock(int block) const;
+    bool makeKnown(int position, bool notify);
+    void dropBlocks();
+    void evictBlocks(int keep) const;
+    bool fetchFirstBlock(QString *error);
+    bool readColumns(const class QSqlRecord &record);
+    Row convertRow(const class QSqlRecord &record) const;
+    void calculate(Row &row) const;
+    bool readRowByKey(const QVariant &key, Row *row, bool *found);
+    bool positionOfKey(const QVariant &key, int *position);
+    bool exec(class QSqlQuery &query, const BoundSql &sql);
+    bool checkColumn(const QString &column) const;
+    void captureMasterLinks();
+    void followMaster();
+    void setState(State state);
+    int rowCountAll() const;
+    int pendingInsertRow() const { return m_state == State::Insert ? m_rowCount : -1; }
+    bool insertRow();
+    bool updateRow();
+    bool reportPostError(const QString &error);
+    const ColumnDef *columnDef(int column) const;
+    void setError(const QString &error);
+
+    QString m_connection;
+    CursorSql m_sql;
+    QString m_table;
+    QList<FilterCondition> m_filter;
+    QPointer<SharedCursor> m_master;
+    QList<QPair<QString, QString>> m_links;
+    QList<QPair<QString, Calculation>> m_calculations;
+
+    QStringList m_columns; // read columns, then calculated ones
+    QList<ColumnType> m_types;
+    int m_dbColumns = 0;
+    int m_keyIndex = -1;
+
+    int m_blockSize = 256;
+    int m_maxBlocks = 64;
+    mutable QHash<int, QList<Row>> m_blocks;
+    mutable QList<int> m_blockUse; // least recently used first
+    mutable int m_rowCount = 0;
+    mutable bool m_atEnd = false;
+
+    int m_current = -1;
+    State m_state = State::Inactive;
+    Row m_buffer;   // the pending row while editing or inserting
+    Row m_original; // its values when the edit began
+    bool m_modified = false;
+    int m_rowBeforeInsert = -1;
+
+    QString m_lastError;
+    bool m_errorHandled = false;
+};

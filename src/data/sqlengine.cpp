@@ -1,0 +1,29 @@
+#include "sqlengine.h"
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+QVariant toDbValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.isValid() ? QVariant(dt.toString(u"yyyy-MM-dd HH:mm:ss"_s))
+                            : QVariant(QMetaType(QMetaType::QString));
+    }
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? QVariant(d.toString(u"yyyy-MM-dd 00:00:00"_s))
+                           : QVariant(QMetaType(QMetaType::QString));
+    }
+    case QMetaType::QTime: {
+        // A time of day is stored on the zero date of the old database.
+        const QTime t = value.toTime();
+        return t.isValid() ? QVariant(u"1899-12-30 "_s + t.toString(u"HH:mm:ss"_s))
+                           : QVariant(QMetaType(QMetaType::QString));
+    }
+    default:
+        return value;
+    }
+}
