@@ -1,0 +1,422 @@
+#include "dm1.h"
+#include "messagerecorder.h"
+#include "testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestDM1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstRunCreatesTheDatabase();
+    void connectionFailures_data();
+    void connectionFailures();
+    void startupOpensCursorsInOrder();
+    void editsRefreshAndRememberKeys();
+    void failedSaveIsReportedAndDiscarded();
+    void orderLineMoney_data();
+    void orderLineMoney();
+    void categoryListsStartWithTheFixedModes();
+    void cityListFollowsTheProvince();
+    void detailRowsCarryTheirLinks();
+    void followUpRequeries();
+    void vocabularyCacheRules();
+    void showMsgBoxKinds_data();
+    void showMsgBoxKinds();
+    void goToDataSet();
+
+private:
+    std::unique_ptr<TDM1> createModule();
+    bool exec(const QString &sql, const QVariantList &values = {});
+
+    std::unique_ptr<TestDatabase> m_test;
+    std::unique_ptr<MessageRecorder> m_boxes;
+    std::unique_ptr<TDM1> m_dm;
+};
+
+void TestDM1::initTestCase()
+{
+    if (const QString why = TestDatabase::unavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+}
+
+void TestDM1::init()
+{
+    DbConnectFailed = false;
+    m_boxes = std::make_unique<MessageRecorder>();
+    m_test = std::make_unique<TestDatabase>();
+    QVERIFY(m_test->create());
+}
+
+void TestDM1::cleanup()
+{
+    m_dm.reset();
+    m_test.reset();
+    m_boxes.reset();
+}
+
+std::unique_ptr<TDM1> TestDM1::createModule()
+{
+    auto dm = std::make_unique<TDM1>(m_test->folder());
+    dm->setCurrentUserName(u"管理员"_s);
+    dm->DataModuleCreate();
+    return dm;
+}
+
+bool TestDM1::exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = m_dm->ADOQuery1();
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = q.exec(sql); // statements such as DDL cannot be prepared on every engine
+    } else {
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+void TestDM1::firstRunCreatesTheDatabase()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the first run creates the embedded database");
+    QTemporaryDir empty;
+    TDM1 dm(empty.path());
+    QSignalSpy birthdays(&dm, &TDM1::birthdaysRequested);
+    QVERIFY(dm.DataModuleCreate());
+    QVERIFY(!DbConnectFailed);
+    QVERIFY(m_boxes->shown.isEmpty());
+    QVERIFY(QFile::exists(empty.filePath(u"Connect.udl"_s)));
+    QVERIFY(QFile::exists(empty.filePath(u"ZAVO.db"_s)));
+    QVERIFY(QFile::exists(empty.filePath(u"ZAV.pfADTG"_s)));
+    QCOMPARE(birthdays.count(), 1);
+    QVERIFY(dm.isFileDatabase());
+    QVERIFY(dm.ADOTable1->rowCount() >= 34);
+    QCOMPARE(dm.TransformTable.captions(u"LinkMan"_s).size(), 11);
+}
+
+void TestDM1::connectionFailures_data()
+{
+    QTest::addColumn<QByteArray>("udl");
+    QTest::newRow("not a data link") << QByteArray("hello");
+    QTest::newRow("missing database file")
+        << QByteArray("[oledb]\nProvider=SQLite;Data Source=nowhere.db\n");
+    QTest::newRow("unreachable server")
+        << TestDatabase::unreachableLink().toFileContent();
+    QTest::newRow("not a database") << QByteArray("[oledb]\nProvider=SQLite;Data Source=Connect.udl\n");
+}
+
+void TestDM1::connectionFailures()
+{
+    QFETCH(QByteArray, udl);
+    QFile file(m_test->udlPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(udl);
+    file.close();
+
+    m_dm = createModule();
+    QVERIFY(DbConnectFailed);
+    QCOMPARE(m_boxes->shown.size(), 1);
+    QCOMPARE(m_boxes->last().text, u"请先正确设置数据库连接！"_s);
+    QCOMPARE(m_boxes->last().caption, u"提示"_s);
+    QCOMPARE(m_boxes->last().icon, MessageIcon::Information);
+    QCOMPARE(m_boxes->opened, QList<QUrl>{QUrl::fromLocalFile(m_test->udlPath())});
+    QVERIFY(!m_dm->ADODataSet1->isOpen());
+    QVERIFY(!m_dm->connectError().isEmpty());
+}
+
+void TestDM1::startupOpensCursorsInOrder()
+{
+    auto dm = std::make_unique<TDM1>(m_test->folder());
+    QStringList opened;
+    for (SharedCursor *c : dm->cursors())
+        connect(c, &SharedCursor::afterOpen, this, [&opened, c] { opened << c->name(); });
+    QVERIFY(dm->DataModuleCreate());
+    // Details follow their masters, so only each cursor's first opening counts.
+    opened.removeDuplicates();
+    QCOMPARE(opened, (QStringList{u"ADODataSet1"_s, u"ADODataSet2"_s, u"ADODataSet3"_s,
+                                  u"ADODataSet4"_s, u"ADODataSet5"_s, u"ADODataSet6"_s,
+                                  u"ADODataSet7"_s, u"ADODataSet8"_s, u"ADODataSet10"_s,
+                                  u"ADOTable1"_s, u"LinkManList"_s, u"SellList"_s,
+                                  u"ADODataSet11"_s, u"Ado_DsRc"_s, u"LogData"_s, u"ADOSort"_s}));
+    QVERIFY(!dm->ADODataSet9->isOpen());
+    QVERIFY(!dm->Ado_DsRc1->isOpen());
+    QCOMPARE(dm->isFileDatabase(), !TestDatabase::isPostgres());
+    QVERIFY(m_boxes->shown.isEmpty());
+}
+
+void TestDM1::editsRefreshAndRememberKeys()
+{
+    m_dm = createModule();
+    QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('K2', '乙'), ('K1', '甲')"_s));
+    QVERIFY(exec(u"insert into ProductInfo (ID, ProductName) values ('P1', '笔')"_s));
+    QVERIFY(exec(u"insert into 用户 (用户名, 用户类型) values ('lisi', '普通用户')"_s));
+    QVERIFY(m_dm->ADODataSet1->requery());
+    QCOMPARE(m_dm->ADODataSet1->value(u"ID"_s).toString(), u"K1"_s); // sorted by ID
+
+    // Another workstation renamed the client meanwhile: the edit starts from that.
+    QVERIFY(exec(u"update ClientData set CoName = '甲方' where ID = 'K1'"_s));
+    QVERIFY(m_dm->ADODataSet1->edit());
+    QCOMPARE(m_dm->OldClientID, u"K1"_s);
+    QCOMPARE(m_dm->OldCoName, u"甲方"_s);
+    QCOMPARE(m_dm->ADODataSet1->value(u"CoName"_s).toString(), u"甲方"_s);
+    m_dm->ADODataSet1->cancel();
+
+    QVERIFY(m_dm->ADODataSet5->requery());
+    QVERIFY(m_dm->ADODataSet5->edit());
+    QCOMPARE(m_dm->OldProductID, u"P1"_s);
+    QCOMPARE(m_dm->OldProductName, u"笔"_s);
+    QVERIFY(m_dm->ADODataSet11->requery());
+    QVERIFY(m_dm->ADODataSet11->setValue(u"用户名"_s, u"wangwu"_s)); // typing begins the edit
+    QCOMPARE(m_dm->OldUserName, u"lisi"_s);
+    QVERIFY(m_dm->ADODataSet11->post());
+    QVERIFY(m_dm->ADODataSet11->requery());
+    QCOMPARE(m_dm->ADODataSet11->value(u"用户名"_s).toString(), u"wangwu"_s);
+}
+
+void TestDM1::failedSaveIsReportedAndDiscarded()
+{
+    m_dm = createModule();
+    QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('K1', '甲')"_s));
+    SharedCursor *clients = m_dm->ADODataSet1;
+    QVERIFY(clients->requery());
+    QVERIFY(clients->edit());
+    clients->setValue(u"CoName"_s, QString(51, u'名'));
+    QVERIFY(!clients->post());
+    QVERIFY(clients->lastErrorHandled()); // the caller stops without a box of its own
+    QCOMPARE(m_boxes->shown.size(), 1);
+    const MessageRequest &box = m_boxes->last();
+    QCOMPARE(box.caption, u"错误"_s);
+    QCOMPARE(box.icon, MessageIcon::Warning);
+    QCOMPARE(box.buttons, QList<int>{MbOk});
+    QVERIFY(!box.ownedByActiveWindow);
+    const QString head = u"您在对数据进行保存操作时，发生了如下错误：\r\n"_s + QString(41, u'-') + u"\r\r"_s;
+    QVERIFY2(box.text.startsWith(head), qPrintable(box.text));
+    QVERIFY(box.text.size() > head.size());
+    QCOMPARE(clients->state(), SharedCursor::State::Browse);
+    QCOMPARE(clients->value(u"CoName"_s).toString(), u"甲"_s);
+}
+
+void TestDM1::orderLineMoney_data()
+{
+    QTest::addColumn<QVariant>("number");
+    QTest::addColumn<QVariant>("price");
+    QTest::addColumn<QVariant>("agio");
+    QTest::addColumn<double>("money");
+    QTest::newRow("discount") << QVariant(3) << QVariant(100.0) << QVariant(9.5) << 285.0;
+    QTest::newRow("full price") << QVariant(2) << QVariant(12.5) << QVariant(10) << 25.0;
+    QTest::newRow("no units") << QVariant(0) << QVariant(100.0) << QVariant(10) << 0.0;
+    QTest::newRow("empty agio") << QVariant(3) << QVariant(100.0) << QVariant() << 0.0;
+    QTest::newRow("empty number") << QVariant() << QVariant(100.0) << QVariant(10) << 0.0;
+}
+
+void TestDM1::orderLineMoney()
+{
+    QFETCH(QVariant, number);
+    QFETCH(QVariant, price);
+    QFETCH(QVariant, agio);
+    QFETCH(double, money);
+    m_dm = createModule();
+    QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('K1', '甲')"_s));
+    QVERIFY(exec(u"insert into ProductSell (OrderFormID, ClientName) values ('XS20261213001', '甲')"_s));
+    QVERIFY(exec(u"insert into SellDetail (OrderFormID, ClientName, Number, UnitPrice, Agio) values "
+                 "('XS20261213001', '甲', ?, ?, ?)"_s,
+                 {number, price, agio}));
+    QVERIFY(m_dm->ADODataSet1->requery());
+    QCOMPARE(m_dm->ADODataSet7->rowCount(), 1);
+    QCOMPARE(m_dm->ADODataSet7->value(u"Money"_s).toDouble(), money);
+    // The amount follows the values while a line is edited.
+    QVERIFY(m_dm->ADODataSet7->setValue(u"Number"_s, 4));
+    QVERIFY(m_dm->ADODataSet7->setValue(u"Agio"_s, 10));
+    QCOMPARE(m_dm->ADODataSet7->value(u"Money"_s).toDouble(), 4 * price.toDouble());
+}
+
+void TestDM1::categoryListsStartWithTheFixedModes()
+{
+    m_dm = createModule();
+    const QStringList fixed{u"电话联系客户"_s, u"客户来电"_s};
+    for (const QString &list : {u"客户类型"_s, u"职务设置"_s, u"部门设置"_s, u"联系方式"_s})
+        QCOMPARE(m_dm->categoryList(list).mid(0, 2), fixed);
+    QVERIFY(m_dm->categoryList(u"联系方式"_s).contains(u"会面"_s));
+
+    QStringList target{u"old"_s};
+    m_dm->AddClientTypeList(u"Sorts; drop table Sort"_s, u"联系方式"_s, &target);
+    QCOMPARE(target, fixed);
+    QVERIFY(exec(u"drop table Sort"_s));
+    m_dm->AddClientTypeList(u"Sorts"_s, u"联系方式"_s, &target);
+    QCOMPARE(target, fixed);
+    m_dm->LoadSortData();
+    QCOMPARE(m_dm->categoryList(u"客户类型"_s), fixed);
+}
+
+void TestDM1::cityListFollowsTheProvince()
+{
+    m_dm = createModule();
+    QSignalSpy changed(m_dm.get(), &TDM1::cityListChanged);
+    QVERIFY(m_dm->ADOTable1->locate(u"SfName"_s, u"广东省"_s));
+    QVERIFY(m_dm->CityList.contains(u"深圳市"_s));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_dm->ADODataSet3->value(u"Z_Sfid"_s), m_dm->ADOTable1->value(u"ID"_s));
+    QVERIFY(m_dm->ADOTable1->locate(u"SfName"_s, u"台湾省"_s));
+    QVERIFY(m_dm->CityList.isEmpty());
+    QCOMPARE(changed.last().first().toStringList(), QStringList());
+}
+
+void TestDM1::detailRowsCarryTheirLinks()
+{
+    m_dm = createModule();
+    QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('K1', '甲')"_s));
+    QVERIFY(m_dm->ADODataSet1->requery());
+    QVERIFY(m_dm->ADODataSet2->append());
+    QCOMPARE(m_dm->ADODataSet2->value(u"ClientName"_s).toString(), u"甲"_s);
+    m_dm->ADODataSet2->cancel();
+
+    QVERIFY(m_dm->ADODataSet6->append());
+    m_dm->ADODataSet6->setValue(u"OrderFormID"_s, u"XS20261213001"_s);
+    QVERIFY(m_dm->ADODataSet6->post());
+    QVERIFY(m_dm->ADODataSet7->append());
+    QCOMPARE(m_dm->ADODataSet7->value(u"OrderFormID"_s).toString(), u"XS20261213001"_s);
+    QCOMPARE(m_dm->ADODataSet7->value(u"ClientName"_s).toString(), u"甲"_s);
+    m_dm->ADODataSet7->cancel();
+
+    QVERIFY(m_dm->ADODataSet8->append());
+    QCOMPARE(m_dm->ADODataSet8->value(u"UserName"_s).toString(), u"管理员"_s);
+    QCOMPARE(m_dm->ADODataSet8->value(u"ClientName"_s).toString(), u"甲"_s);
+    m_dm->ADODataSet8->cancel();
+}
+
+void TestDM1::followUpRequeries()
+{
+    m_dm = createModule();
+    QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('K1', '甲')"_s));
+    QVERIFY(m_dm->ADODataSet1->requery());
+    QVERIFY(m_dm->ADODataSet9->open());
+
+    // A visit saved or deleted anywhere shows at once in the list of today's calls.
+    QVERIFY(m_dm->ADODataSet4->append());
+    m_dm->ADODataSet4->setValue(u"Motif"_s, u"来电"_s);
+    QVERIFY(m_dm->ADODataSet4->post());
+    QCOMPARE(m_dm->ADODataSet9->rowCount(), 1);
+    QVERIFY(m_dm->ADODataSet4->remove());
+    QCOMPARE(m_dm->ADODataSet9->rowCount(), 0);
+
+    // A scheduler event deleted there leaves the appointment lists as well.
+    QVERIFY(m_dm->Ado_DsRc1->open());
+    QVERIFY(m_dm->Ado_DsRc1->append());
+    QCOMPARE(m_dm->Ado_DsRc1->value(u"UserName"_s).toString(), u"管理员"_s);
+    m_dm->Ado_DsRc1->setValue(u"ClientName"_s, u"甲"_s);
+    m_dm->Ado_DsRc1->setValue(u"Rc_Type"_s, 1);
+    QVERIFY(m_dm->Ado_DsRc1->post());
+    QVERIFY(m_dm->Ado_DsRc->requery());
+    QVERIFY(m_dm->ADODataSet8->requery());
+    QCOMPARE(m_dm->Ado_DsRc->rowCount(), 1);
+    QCOMPARE(m_dm->ADODataSet8->rowCount(), 1);
+    QVERIFY(m_dm->Ado_DsRc1->remove());
+    QCOMPARE(m_dm->Ado_DsRc->rowCount(), 0);
+    QCOMPARE(m_dm->ADODataSet8->rowCount(), 0);
+}
+
+void TestDM1::vocabularyCacheRules()
+{
+    const QString cache = QDir(m_test->folder()).filePath(u"ZAV.pfADTG"_s);
+    m_dm = createModule();
+    QCOMPARE(m_dm->TransformTable.source(), Vocabulary::Source::Database);
+    QVERIFY(QFile::exists(cache));
+    QCOMPARE(m_dm->TransformTable.column(u"LinkMan"_s, u"手机"_s), u"MobileTEL"_s);
+    QVERIFY(exec(u"update Transforms set TransformFields = '移动电话' where TransformFields = '手机'"_s));
+    m_dm.reset();
+
+    // The cache wins while it exists.
+    m_dm = createModule();
+    QCOMPARE(m_dm->TransformTable.source(), Vocabulary::Source::Cache);
+    QCOMPARE(m_dm->TransformTable.column(u"LinkMan"_s, u"手机"_s), u"MobileTEL"_s);
+    m_dm.reset();
+
+    // A damaged cache is rebuilt from the table, without complaint.
+    QFile file(cache);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    file.seek(20);
+    file.write("garbage");
+    file.close();
+    m_dm = createModule();
+    QVERIFY(m_boxes->shown.isEmpty());
+    QCOMPARE(m_dm->TransformTable.source(), Vocabulary::Source::Database);
+    QCOMPARE(m_dm->TransformTable.column(u"LinkMan"_s, u"移动电话"_s), u"MobileTEL"_s);
+    m_dm.reset();
+    m_dm = createModule();
+    QCOMPARE(m_dm->TransformTable.source(), Vocabulary::Source::Cache);
+    QCOMPARE(m_dm->TransformTable.captions(u"LinkMan"_s).size(), 11);
+}
+
+void TestDM1::showMsgBoxKinds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QList<int>>("buttons");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("result");
+    const int info = int(MessageIcon::Information), warn = int(MessageIcon::Warning),
+              error = int(MessageIcon::Critical), ask = int(MessageIcon::Question);
+    QTest::newRow("0") << 0 << u"提示"_s << info << QList<int>{MbOk} << 0 << 1;
+    QTest::newRow("1") << 1 << u"警告"_s << warn << QList<int>{MbOk} << 0 << 1;
+    QTest::newRow("2") << 2 << u"错误"_s << error << QList<int>{MbOk} << 0 << 1;
+    QTest::newRow("3 yes") << 3 << u"确认"_s << ask << QList<int>{MbYes, MbNo} << 6 << 6;
+    QTest::newRow("3 no") << 3 << u"确认"_s << ask << QList<int>{MbYes, MbNo} << 7 << 7;
+    QTest::newRow("4 cancel") << 4 << u"确认"_s << ask << QList<int>{MbYes, MbNo, MbCancel} << 2 << 2;
+    QTest::newRow("5 retry") << 5 << u"警告"_s << warn << QList<int>{MbRetry, MbCancel} << 4 << 4;
+    QTest::newRow("6 nothing") << 6 << QString() << 0 << QList<int>() << 0 << 1;
+    QTest::newRow("-1 nothing") << -1 << QString() << 0 << QList<int>() << 0 << 1;
+}
+
+void TestDM1::showMsgBoxKinds()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<int>, buttons);
+    QFETCH(int, answer);
+    if (answer)
+        m_boxes->answers << answer;
+    QTEST(TDM1::ShowMsgBox(u"文本"_s, kind), "result");
+    if (buttons.isEmpty()) {
+        QVERIFY(m_boxes->shown.isEmpty());
+        return;
+    }
+    QCOMPARE(m_boxes->shown.size(), 1);
+    QTEST(m_boxes->last().caption, "caption");
+    QTEST(int(m_boxes->last().icon), "icon");
+    QCOMPARE(m_boxes->last().buttons, buttons);
+    QCOMPARE(m_boxes->last().text, u"文本"_s);
+}
+
+void TestDM1::goToDataSet()
+{
+    m_dm = createModule();
+    QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('K1', '甲'), ('K2', '乙')"_s));
+    QVERIFY(exec(u"insert into LinkMan (ClientName, LinkManID) values ('甲', '张三'), ('乙', '李四'), ('乙', '王五')"_s));
+    QVERIFY(m_dm->ADODataSet1->requery());
+    QVERIFY(m_dm->LinkManList->requery());
+    QVERIFY(m_dm->LinkManList->locate(u"LinkManID"_s, u"王五"_s));
+    m_dm->GoToDataSet(m_dm->LinkManList, m_dm->ADODataSet2);
+    QCOMPARE(m_dm->ADODataSet1->value(u"CoName"_s).toString(), u"乙"_s);
+    QCOMPARE(m_dm->ADODataSet2->value(u"LinkManID"_s).toString(), u"王五"_s);
+}
+
+QTEST_GUILESS_MAIN(TestDM1)
+#include "tst_dm1.moc"

@@ -1,0 +1,198 @@
+#include "database.h"
+#include "migrations.h"
+#include "schema.h"
+#include "sharedcursor.h"
+#include "testdatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestSchema : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void everyTableAndColumn();
+    void namesResolveInAnyCase_data();
+    void namesResolveInAnyCase();
+    void referenceData();
+    void reopeningKeepsDataAndVersion();
+    void newerSchemaIsRefused();
+    void storedValueRules();
+    void widthsAreEnforced();
+    void dependentRowsRenameBeforeTheClient();
+
+private:
+    QSqlDatabase db() const { return m_database->connection(); }
+    QVariant scalar(const QString &sql);
+
+    std::unique_ptr<TestDatabase> m_test;
+    std::unique_ptr<Database> m_database;
+};
+
+void TestSchema::initTestCase()
+{
+    if (const QString why = TestDatabase::unavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+}
+
+void TestSchema::init()
+{
+    m_test = std::make_unique<TestDatabase>();
+    m_database = std::make_unique<Database>();
+    QVERIFY(m_test->open(m_database.get()));
+}
+
+void TestSchema::cleanup()
+{
+    m_database.reset();
+    m_test.reset();
+}
+
+QVariant TestSchema::scalar(const QString &sql)
+{
+    QSqlQuery q(db());
+    if (!q.exec(sql) || !q.next()) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return {};
+    }
+    return q.value(0);
+}
+
+void TestSchema::everyTableAndColumn()
+{
+    for (const TableDef &table : Schema::tables()) {
+        QSqlQuery q(db());
+        QVERIFY2(q.exec(u"SELECT * FROM %1 WHERE 1 = 0"_s.arg(table.name)),
+                 qPrintable(q.lastError().text()));
+        const QSqlRecord record = q.record();
+        for (const ColumnDef &column : table.columns)
+            QVERIFY2(record.indexOf(column.name) >= 0,
+                     qPrintable(table.name + u'.' + column.name));
+    }
+    QCOMPARE(Migrations::currentVersion(db()), Migrations::latestVersion());
+}
+
+void TestSchema::namesResolveInAnyCase_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("Z_Csmc") << u"select Z_Csmc from ZoneInfo_Cs"_s;
+    QTest::newRow("ZoneInfo_sf") << u"select sfName from ZoneInfo_sf"_s;
+    QTest::newRow("upper") << u"SELECT CONAME, CLIENTTIER FROM CLIENTDATA"_s;
+    QTest::newRow("tb_client_rc") << u"select num, rc_type from tb_client_rc"_s;
+    QTest::newRow("users") << u"select 用户名, 密码, 用户类型, 权限管理 from 用户"_s;
+    QTest::newRow("log") << u"select degree, username, loaddate, outdate from LOG"_s;
+}
+
+void TestSchema::namesResolveInAnyCase()
+{
+    QFETCH(QString, sql);
+    QSqlQuery q(db());
+    QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    QCOMPARE(Schema::canonicalColumn(u"clientdata"_s, u"coname"_s), u"CoName"_s);
+}
+
+void TestSchema::referenceData()
+{
+    QCOMPARE(scalar(u"select count(*) from ZoneInfo_Sf where SfName = '北京市'"_s).toInt(), 1);
+    QCOMPARE(scalar(u"select Z_dhqh from ZoneInfo_Cs c, ZoneInfo_Sf s where c.Z_Sfid = s.ID "
+                    "and s.SfName = '广东省' and c.Z_csmc = '深圳市'"_s)
+                 .toString(),
+             u"0755"_s);
+    QCOMPARE(scalar(u"select Z_csmc from ZoneInfo_Cs where Z_dhqh = '010'"_s).toString(), u"北京市"_s);
+    QVERIFY(scalar(u"select count(*) from ZoneInfo_Cs"_s).toInt() > 300);
+    QCOMPARE(scalar(u"select count(*) from Transforms where Tables = 'LinkMan'"_s).toInt(), 11);
+    QCOMPARE(scalar(u"select Fields from Transforms where Tables = 'ClientVisit' "
+                    "and TransformFields = '我方人员'"_s)
+                 .toString(),
+             u"Personnel"_s);
+    QCOMPARE(scalar(u"select count(*) from Sort where Sorts = '联系方式' and Items = '会面'"_s).toInt(), 1);
+    QCOMPARE(scalar(u"select count(*) from 用户"_s).toInt(), 0);
+
+    // New provinces continue after the ones that came with the database.
+    QSqlQuery q(db());
+    QVERIFY2(q.exec(u"insert into ZoneInfo_Sf (SfName) values ('测试省')"_s),
+             qPrintable(q.lastError().text()));
+    QVERIFY(scalar(u"select ID from ZoneInfo_Sf where SfName = '测试省'"_s).toInt() > 34);
+}
+
+void TestSchema::reopeningKeepsDataAndVersion()
+{
+    const int provinces = scalar(u"select count(*) from ZoneInfo_Sf"_s).toInt();
+    QString error;
+    QVERIFY2(m_database->open(m_test->link(), m_test->folder(), Database::Create::Never, &error),
+             qPrintable(error));
+    QCOMPARE(scalar(u"select count(*) from ZoneInfo_Sf"_s).toInt(), provinces);
+    QCOMPARE(scalar(u"select count(*) from SchemaVersion"_s).toInt(), Migrations::latestVersion());
+}
+
+void TestSchema::newerSchemaIsRefused()
+{
+    QSqlQuery q(db());
+    QVERIFY(q.exec(u"insert into SchemaVersion (Version) values (999)"_s));
+    QString error;
+    QVERIFY(!m_database->open(m_test->link(), m_test->folder(), Database::Create::Never, &error));
+    QVERIFY2(error.contains(u"newer"_s), qPrintable(error));
+}
+
+void TestSchema::storedValueRules()
+{
+    SharedCursor clients(u"clients"_s);
+    clients.setConnection(m_database->connectionName());
+    clients.setStatement(u"select * from ClientData"_s);
+    QVERIFY(clients.open());
+    QVERIFY(clients.append());
+    clients.setValue(u"CoName"_s, u"北方公司"_s);
+    clients.setValue(u"Postalcode"_s, u"012345"_s);
+    QVERIFY2(clients.post(), qPrintable(clients.lastError()));
+    QCOMPARE(clients.value(u"Postalcode"_s), QVariant(12345));
+
+    SharedCursor log(u"log"_s);
+    log.setConnection(m_database->connectionName());
+    log.setStatement(u"select * from Log"_s);
+    QVERIFY(log.open());
+    QVERIFY(log.append());
+    log.setValue(u"UserName"_s, u"张三"_s);
+    log.setValue(u"LoadDate"_s, QDateTime(QDate(2026, 12, 13), QTime(9, 30, 15)));
+    QVERIFY2(log.post(), qPrintable(log.lastError()));
+    QCOMPARE(log.value(u"UserName"_s).toString(), u"张三"_s.leftJustified(50, u' '));
+    QCOMPARE(log.value(u"LoadDate"_s).toDateTime(), QDateTime(QDate(2026, 12, 13), QTime(9, 30, 15)));
+    QVERIFY(log.value(u"OutDate"_s).isNull());
+}
+
+void TestSchema::widthsAreEnforced()
+{
+    QSqlQuery q(db());
+    q.prepare(u"insert into ClientData (CoName) values (?)"_s);
+    q.addBindValue(QString(50, u'长'));
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    q.addBindValue(QString(51, u'长'));
+    QVERIFY(!q.exec());
+    QVERIFY(!q.lastError().text().isEmpty());
+}
+
+void TestSchema::dependentRowsRenameBeforeTheClient()
+{
+    // No declared reference may stop the rename from writing the copies first.
+    QSqlQuery q(db());
+    QVERIFY(q.exec(u"insert into ClientData (ID, CoName) values ('A1', '旧名')"_s));
+    for (const QString &table : {u"LinkMan"_s, u"ClientVisit"_s, u"ProductSell"_s, u"SellDetail"_s,
+                                 u"tb_Client_rc"_s})
+        QVERIFY(q.exec(u"insert into %1 (ClientName) values ('旧名')"_s.arg(table)));
+    for (const QString &table : {u"LinkMan"_s, u"ClientVisit"_s, u"ProductSell"_s, u"SellDetail"_s,
+                                 u"tb_Client_rc"_s})
+        QVERIFY2(q.exec(u"update %1 set ClientName = '新名' where ClientName = '旧名'"_s.arg(table)),
+                 qPrintable(q.lastError().text()));
+    QVERIFY(q.exec(u"update ClientData set CoName = '新名' where CoName = '旧名'"_s));
+    QCOMPARE(scalar(u"select count(*) from LinkMan where ClientName = '新名'"_s).toInt(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"

@@ -1,0 +1,376 @@
+#include "database.h"
+#include "sharedcursor.h"
+#include "testdatabase.h"
+
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestSharedCursor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void statesAndEditing();
+    void cancelledAppendLeavesNothing();
+    void readsInBlocksAndLocates();
+    void sortAndFilterInTheDatabase();
+    void unsafeColumnNamesAreRefused();
+    void detailFollowsMasterAndCopiesLinks();
+    void refreshKeepsTheRowAndReadsStoredValues();
+    void failedSaveGoesToTheErrorHandler();
+    void deleteInsideBlocks();
+    void itemModelInterface();
+
+private:
+    std::unique_ptr<SharedCursor> cursor(const QString &statement);
+    void addClients(int count);
+    bool exec(const QString &sql, const QVariantList &values = {});
+
+    std::unique_ptr<TestDatabase> m_test;
+    std::unique_ptr<Database> m_database;
+};
+
+void TestSharedCursor::initTestCase()
+{
+    if (const QString why = TestDatabase::unavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+}
+
+void TestSharedCursor::init()
+{
+    m_test = std::make_unique<TestDatabase>();
+    m_database = std::make_unique<Database>();
+    QVERIFY(m_test->open(m_database.get()));
+}
+
+void TestSharedCursor::cleanup()
+{
+    m_database.reset();
+    m_test.reset();
+}
+
+std::unique_ptr<SharedCursor> TestSharedCursor::cursor(const QString &statement)
+{
+    auto c = std::make_unique<SharedCursor>(u"test"_s);
+    c->setConnection(m_database->connectionName());
+    c->setStatement(statement);
+    return c;
+}
+
+bool TestSharedCursor::exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(m_database->connection());
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+// Clients C0000 ... with every third one of type "代理商".
+void TestSharedCursor::addClients(int count)
+{
+    QSqlDatabase db = m_database->connection();
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(u"insert into ClientData (ID, CoName, ClientTypes) values (?, ?, ?)"_s);
+    for (int i = 0; i < count; ++i) {
+        q.addBindValue(u"C%1"_s.arg(i, 4, 10, QChar(u'0')));
+        q.addBindValue(u"公司%1"_s.arg(i));
+        q.addBindValue(i % 3 == 0 ? u"代理商"_s : u"经销商"_s);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    db.commit();
+}
+
+void TestSharedCursor::statesAndEditing()
+{
+    auto c = cursor(u"select * from ClientData"_s);
+    QCOMPARE(c->state(), SharedCursor::State::Inactive);
+    QVERIFY(c->open());
+    QCOMPARE(c->state(), SharedCursor::State::Browse);
+    QCOMPARE(c->currentRow(), -1);
+    QVERIFY(c->isEmpty());
+    QVERIFY(!c->edit()); // nothing to edit
+
+    QVERIFY(c->append());
+    QCOMPARE(c->state(), SharedCursor::State::Insert);
+    QCOMPARE(c->rowCount(), 1);
+    QVERIFY(!c->isModified());
+    QVERIFY(c->setValue(u"ID"_s, u"K1"_s));
+    QVERIFY(c->setValue(u"coname"_s, u"甲公司"_s));
+    QVERIFY(c->isModified());
+    QVERIFY2(c->post(), qPrintable(c->lastError()));
+    QCOMPARE(c->state(), SharedCursor::State::Browse);
+    QVERIFY(c->keyValue().toInt() > 0);
+    QCOMPARE(c->value(u"CoName"_s).toString(), u"甲公司"_s);
+
+    // Typing into a row begins its edit; cancel brings the stored value back.
+    QVERIFY(c->setValue(u"CoName"_s, u"乙公司"_s));
+    QCOMPARE(c->state(), SharedCursor::State::Edit);
+    c->cancel();
+    QCOMPARE(c->state(), SharedCursor::State::Browse);
+    QCOMPARE(c->value(u"CoName"_s).toString(), u"甲公司"_s);
+
+    QVERIFY(c->edit());
+    c->setValue(u"CoName"_s, u"丙公司"_s);
+    QVERIFY(c->post());
+    QVERIFY(!c->isModified());
+    QVERIFY(c->requery());
+    QCOMPARE(c->value(u"CoName"_s).toString(), u"丙公司"_s);
+
+    QSignalSpy deleted(c.get(), &SharedCursor::afterDelete);
+    QVERIFY(c->remove());
+    QCOMPARE(deleted.count(), 1);
+    QVERIFY(c->isEmpty());
+    QCOMPARE(c->currentRow(), -1);
+}
+
+void TestSharedCursor::cancelledAppendLeavesNothing()
+{
+    addClients(3);
+    auto c = cursor(u"select * from ClientData"_s);
+    QVERIFY(c->open());
+    QVERIFY(c->setCurrentRow(1));
+    QVERIFY(c->append());
+    c->setValue(u"CoName"_s, u"不要的"_s);
+    QCOMPARE(c->rowCount(), 4);
+    c->cancel();
+    QCOMPARE(c->rowCount(), 3);
+    QCOMPARE(c->currentRow(), 1);
+    QVERIFY(c->requery());
+    QCOMPARE(c->rowCount(), 3);
+}
+
+void TestSharedCursor::readsInBlocksAndLocates()
+{
+    addClients(1000);
+    auto c = cursor(u"select * from ClientData"_s);
+    c->setBlockSize(50);
+    QVERIFY(c->setSort({{u"ID"_s}}));
+    QVERIFY(c->open());
+    QCOMPARE(c->rowCount(), 50);
+    QVERIFY(c->canFetchMore({}));
+    c->fetchMore({});
+    QCOMPARE(c->rowCount(), 100);
+
+    QVERIFY(c->locate(u"ID"_s, u"C0010"_s)); // among the rows read
+    QCOMPARE(c->currentRow(), 10);
+    QVERIFY(c->locate(u"CoName"_s, u"公司900"_s)); // asks the database
+    QCOMPARE(c->currentRow(), 900);
+    QCOMPARE(c->value(u"ID"_s).toString(), u"C0900"_s);
+    QCOMPARE(c->index(899, 1).data().toString(), u"C0899"_s); // rows in between on demand
+    QVERIFY(!c->locate(u"ID"_s, u"nothing"_s));
+    QCOMPARE(c->currentRow(), 900);
+    QVERIFY(!c->locate(u"NoSuchColumn"_s, u"x"_s));
+
+    QCOMPARE(c->totalCount(), 1000);
+    QVERIFY(c->last());
+    QCOMPARE(c->value(u"ID"_s).toString(), u"C0999"_s);
+    QVERIFY(!c->next());
+    QVERIFY(c->first());
+    QCOMPARE(c->value(u"ID"_s).toString(), u"C0000"_s);
+
+    // The same rows come back when the cursor is read to the end block by block.
+    auto all = cursor(u"select * from ClientData"_s);
+    all->setBlockSize(64);
+    QVERIFY(all->open());
+    while (all->canFetchMore({}))
+        all->fetchMore({});
+    QCOMPARE(all->rowCount(), 1000);
+    QVERIFY(all->allRowsKnown());
+}
+
+void TestSharedCursor::sortAndFilterInTheDatabase()
+{
+    addClients(30);
+    auto c = cursor(u"select * from ClientData"_s);
+    c->setBlockSize(8);
+    QVERIFY(c->open());
+    QVERIFY(c->locate(u"ID"_s, u"C0005"_s));
+    QVERIFY(c->setSort({{u"ID"_s, Qt::DescendingOrder}}));
+    QCOMPARE(c->value(u"ID"_s).toString(), u"C0005"_s); // the row stays current
+    QVERIFY(c->first());
+    QCOMPARE(c->value(u"ID"_s).toString(), u"C0029"_s);
+
+    QVERIFY(c->setFilter({{u"ClientTypes"_s, FilterOp::Equal, u"代理商"_s}}));
+    QCOMPARE(c->totalCount(), 10);
+    QCOMPARE(c->value(u"ID"_s).toString(), u"C0027"_s);
+    QVERIFY(c->setFilter({{u"CoName"_s, FilterOp::Like, u"%司1%"_s}}));
+    QCOMPARE(c->totalCount(), 11); // 1, 10 … 19
+    QVERIFY(c->setFilter({}));
+    QCOMPARE(c->totalCount(), 30);
+}
+
+void TestSharedCursor::unsafeColumnNamesAreRefused()
+{
+    addClients(2);
+    auto c = cursor(u"select * from ClientData"_s);
+    QVERIFY(c->open());
+    QVERIFY(!c->setSort({{u"ID; drop table ClientData"_s}}));
+    QVERIFY(!c->setFilter({{u"1=1 or ID"_s, FilterOp::Equal, 1}}));
+    QVERIFY(!c->setFilter({{u"Nope"_s, FilterOp::Equal, 1}}));
+    // A value is only ever a value.
+    QVERIFY(c->setFilter({{u"CoName"_s, FilterOp::Equal, u"x' or '1'='1"_s}}));
+    QVERIFY(c->isEmpty());
+    QVERIFY(c->setFilter({}));
+    QCOMPARE(c->totalCount(), 2);
+}
+
+void TestSharedCursor::detailFollowsMasterAndCopiesLinks()
+{
+    QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('A', '甲'), ('B', '乙')"_s));
+    QVERIFY(exec(u"insert into LinkMan (ClientName, LinkManID) values ('甲', '张三'), ('甲', '李四'), ('乙', '王五')"_s));
+    QVERIFY(exec(u"insert into ProductSell (OrderFormID, ClientName) values ('XS20261213001', '乙')"_s));
+    QVERIFY(exec(u"insert into SellDetail (OrderFormID, ClientName, ProductName, Number) values "
+                 "('XS20261213001', '乙', '笔', 3), ('XS20261213001', '甲', '纸', 1)"_s));
+
+    auto clients = cursor(u"select * from ClientData"_s);
+    auto contacts = cursor(u"select * from LinkMan"_s);
+    contacts->setMaster(clients.get(), {{u"ClientName"_s, u"CoName"_s}});
+    auto orders = cursor(u"select * from ProductSell"_s);
+    orders->setMaster(clients.get(), {{u"ClientName"_s, u"CoName"_s}});
+    auto lines = cursor(u"select * from SellDetail"_s);
+    lines->setMaster(orders.get(), {{u"OrderFormID"_s, u"OrderFormID"_s}, {u"ClientName"_s, u"ClientName"_s}});
+    QVERIFY(clients->setSort({{u"ID"_s}}));
+    for (SharedCursor *c : {clients.get(), contacts.get(), orders.get(), lines.get()})
+        QVERIFY(c->open());
+
+    QCOMPARE(contacts->rowCount(), 2);
+    QCOMPARE(orders->rowCount(), 0);
+    QCOMPARE(lines->rowCount(), 0);
+    QVERIFY(clients->next());
+    QCOMPARE(contacts->rowCount(), 1);
+    QCOMPARE(contacts->value(u"LinkManID"_s).toString(), u"王五"_s);
+    QCOMPARE(orders->rowCount(), 1);
+    QCOMPARE(lines->rowCount(), 1); // the line of the other client stays out
+
+    QVERIFY(contacts->append());
+    QCOMPARE(contacts->value(u"ClientName"_s).toString(), u"乙"_s);
+    contacts->setValue(u"LinkManID"_s, u"赵六"_s);
+    QVERIFY(contacts->post());
+    QCOMPARE(contacts->rowCount(), 2);
+
+    QVERIFY(lines->append());
+    QCOMPARE(lines->value(u"OrderFormID"_s).toString(), u"XS20261213001"_s);
+    QCOMPARE(lines->value(u"ClientName"_s).toString(), u"乙"_s);
+    lines->cancel();
+
+    // A client without rows, and a master without a current row.
+    QVERIFY(clients->append());
+    QCOMPARE(contacts->rowCount(), 0);
+    clients->cancel();
+    QCOMPARE(contacts->rowCount(), 2);
+    clients->close();
+    QCOMPARE(contacts->rowCount(), 0);
+    QVERIFY(!contacts->append() || contacts->value(u"ClientName"_s).isNull());
+}
+
+void TestSharedCursor::refreshKeepsTheRowAndReadsStoredValues()
+{
+    addClients(40);
+    auto c = cursor(u"select * from ClientData"_s);
+    c->setBlockSize(10);
+    QVERIFY(c->setSort({{u"ID"_s}}));
+    QVERIFY(c->open());
+    QVERIFY(c->locate(u"ID"_s, u"C0025"_s));
+    QVERIFY(exec(u"update ClientData set CoName = ? where ID = ?"_s, {u"改过"_s, u"C0025"_s}));
+    QVERIFY(exec(u"delete from ClientData where ID in ('C0001', 'C0002')"_s)); // rows before it go
+    QVERIFY(c->refresh());
+    QCOMPARE(c->value(u"ID"_s).toString(), u"C0025"_s);
+    QCOMPARE(c->currentRow(), 23);
+    QCOMPARE(c->value(u"CoName"_s).toString(), u"改过"_s);
+
+    // The current row itself was deleted elsewhere: the cursor starts over.
+    QVERIFY(exec(u"delete from ClientData where ID = 'C0025'"_s));
+    QVERIFY(c->refresh());
+    QCOMPARE(c->currentRow(), 0);
+    QCOMPARE(c->value(u"ID"_s).toString(), u"C0000"_s);
+}
+
+void TestSharedCursor::failedSaveGoesToTheErrorHandler()
+{
+    addClients(1);
+    auto c = cursor(u"select * from ClientData"_s);
+    QStringList reported;
+    c->onPostError = [&reported](SharedCursor &cursor, const QString &error) {
+        reported << error;
+        cursor.cancel();
+        return SharedCursor::ErrorAction::Abort;
+    };
+    QVERIFY(c->open());
+    QVERIFY(c->edit());
+    c->setValue(u"CoName"_s, QString(60, u'长'));
+    QVERIFY(!c->post());
+    QVERIFY(c->lastErrorHandled());
+    QCOMPARE(reported.size(), 1);
+    QVERIFY(!reported.first().isEmpty());
+    QCOMPARE(c->state(), SharedCursor::State::Browse);
+    QCOMPARE(c->value(u"CoName"_s).toString(), u"公司0"_s);
+
+    // Without a handler the failure is the caller's to raise; the row stays pending.
+    c->onPostError = nullptr;
+    QVERIFY(c->append());
+    c->setValue(u"ID"_s, QString(51, u'x'));
+    QVERIFY(!c->post());
+    QVERIFY(!c->lastErrorHandled());
+    QCOMPARE(c->state(), SharedCursor::State::Insert);
+    c->cancel();
+    QCOMPARE(c->totalCount(), 1);
+}
+
+void TestSharedCursor::deleteInsideBlocks()
+{
+    addClients(120);
+    auto c = cursor(u"select * from ClientData"_s);
+    c->setBlockSize(50);
+    QVERIFY(c->setSort({{u"ID"_s}}));
+    QVERIFY(c->open());
+    c->fetchMore({});
+    QVERIFY(c->setCurrentRow(60));
+    QVERIFY(c->remove());
+    QCOMPARE(c->currentRow(), 60);
+    QCOMPARE(c->value(u"ID"_s).toString(), u"C0061"_s);
+    QCOMPARE(c->index(59, 1).data().toString(), u"C0059"_s);
+    while (c->canFetchMore({}))
+        c->fetchMore({});
+    QCOMPARE(c->rowCount(), 119);
+    QCOMPARE(c->index(118, 1).data().toString(), u"C0119"_s);
+}
+
+void TestSharedCursor::itemModelInterface()
+{
+    addClients(3);
+    auto c = cursor(u"select * from ClientData"_s);
+    c->addCalculatedColumn(u"Label"_s, [](const SharedCursor &cursor, const SharedCursor::Row &row) {
+        return QVariant(row.value(cursor.columnIndex(u"ID"_s)).toString() + u'!');
+    });
+    QVERIFY(c->setSort({{u"ID"_s}}));
+    QVERIFY(c->open());
+    QCOMPARE(c->rowCount(), 3);
+    QCOMPARE(c->columnCount(), 15); // fourteen columns and the calculated one
+    QCOMPARE(c->headerData(c->columnIndex(u"coname"_s), Qt::Horizontal).toString(), u"CoName"_s);
+    const int label = c->columnIndex(u"Label"_s);
+    QCOMPARE(c->index(2, label).data().toString(), u"C0002!"_s);
+    QVERIFY(!(c->flags(c->index(0, label)) & Qt::ItemIsEditable));
+
+    const QModelIndex cell = c->index(1, c->columnIndex(u"ID"_s));
+    QVERIFY(c->setData(cell, u"Z9"_s));
+    QCOMPARE(c->currentRow(), 1);
+    QCOMPARE(c->index(1, label).data().toString(), u"Z9!"_s);
+    QVERIFY(c->post());
+    QCOMPARE(c->value(u"ID"_s).toString(), u"Z9"_s);
+}
+
+QTEST_GUILESS_MAIN(TestSharedCursor)
+#include "tst_sharedcursor.moc"
