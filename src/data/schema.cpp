@@ -24,7 +24,8 @@ QList<TableDef> defineTables()
           vc(u"TEL"_s, 50), vc(u"FAX"_s, 50), vc(u"ClientTypes"_s, 50), vc(u"EMail"_s, 100),
           vc(u"WEBs"_s, 200), vc(u"Remark"_s, 200)},
          u"Num"_s,
-         {{{u"ID"_s}}, {{u"CoName"_s}}}},
+         // The client list reads in (ID, CoName) order.
+         {{{u"ID"_s, u"CoName"_s, u"Num"_s}}, {{u"CoName"_s}}}},
         {u"LinkMan"_s,
          {id(u"Num"_s), vc(u"ClientName"_s, 50), vc(u"LinkManID"_s, 50), bit(u"MostlyLinkMan"_s),
           vc(u"Duty"_s, 50), vc(u"Branch"_s, 50), vc(u"Email"_s, 200), vc(u"HomeAddress"_s, 200),
