@@ -27,7 +27,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Fills a Tavrel database with generated data."_s);
     parser.addHelpOption();
-    parser.addOption({u"scale"_s, u"demo (a few hundred clients) or full (ten years of business)."_s,
+    parser.addOption({u"scale"_s,
+                      u"demo (a few hundred clients) or full (ten years of business)."_s,
                       u"scale"_s, u"demo"_s});
     parser.addPositionalArgument(u"folder"_s, u"Working folder holding Connect.udl."_s);
     parser.process(app);
@@ -64,7 +65,8 @@ int main(int argc, char *argv[])
     }
     QElapsedTimer timer;
     timer.start();
-    const DemoData data(database.engine(), scaleName == u"full"_s ? DemoData::full() : DemoData::demo());
+    const DemoData data(database.engine(),
+                        scaleName == u"full"_s ? DemoData::full() : DemoData::demo());
     if (!data.fill(database.connection(), &error)) {
         std::fprintf(stderr, "generation failed: %s\n", qPrintable(error));
         return 1;

@@ -11,8 +11,7 @@ using namespace Qt::StringLiterals;
 DemoData::DemoData(SqlEngine engine, const Scale &scale)
     : m_engine(engine)
     , m_scale(scale)
-{
-}
+{}
 
 QString DemoData::pick(const QStringList &items, const QString &index) const
 {
@@ -62,9 +61,8 @@ QString DemoData::clientName(const QString &k) const
     static const QStringList trades{u"科技"_s, u"贸易"_s, u"电子"_s, u"机械"_s, u"食品"_s,
                                     u"建材"_s, u"物流"_s, u"医药"_s, u"服饰"_s, u"印刷"_s};
     return u"(%1 || %2 || %3 || '有限公司' || (CASE WHEN (%4) > 8000 THEN ('第' || ((%4) / 8000) "
-           "|| '分公司') ELSE '' END))"_s
-        .arg(pick(cities, k), pick(cores, u"(%1) / 20"_s.arg(k)), pick(trades, u"(%1) / 800"_s.arg(k)),
-             k);
+           "|| '分公司') ELSE '' END))"_s.arg(pick(cities, k), pick(cores, u"(%1) / 20"_s.arg(k)),
+                                              pick(trades, u"(%1) / 800"_s.arg(k)), k);
 }
 
 QString DemoData::clientId(const QString &k) const
@@ -76,15 +74,15 @@ QString DemoData::clientId(const QString &k) const
 QString DemoData::orderId(const QString &o) const
 {
     return u"('XS' || %1 || %2)"_s.arg(dateDigits(u"(%1) / 1000"_s.arg(o)),
-                                        pad(u"(%1) % 1000"_s.arg(o), 3));
+                                       pad(u"(%1) % 1000"_s.arg(o), 3));
 }
 
 QString DemoData::person(const QString &index) const
 {
     static const QStringList surnames{u"张"_s, u"王"_s, u"李"_s, u"赵"_s, u"刘"_s, u"陈"_s,
                                       u"杨"_s, u"黄"_s, u"周"_s, u"吴"_s, u"徐"_s, u"孙"_s};
-    static const QStringList given{u"伟"_s, u"芳"_s, u"娜"_s, u"敏"_s, u"静"_s, u"强"_s,
-                                   u"磊"_s, u"洋"_s, u"艳"_s, u"勇"_s, u"军"_s, u"杰"_s,
+    static const QStringList given{u"伟"_s, u"芳"_s, u"娜"_s, u"敏"_s,   u"静"_s,  u"强"_s,
+                                   u"磊"_s, u"洋"_s, u"艳"_s, u"勇"_s,   u"军"_s,  u"杰"_s,
                                    u"涛"_s, u"明"_s, u"超"_s, u"秀英"_s, u"建华"_s};
     return u"(%1 || %2)"_s.arg(pick(surnames, index), pick(given, u"(%1) / 12"_s.arg(index)));
 }
@@ -94,13 +92,12 @@ QString DemoData::insert(const QString &table, const QStringList &columns,
 {
     const QString head = u"INSERT INTO %1 (%2) "_s.arg(table, columns.join(u", "_s));
     if (m_engine == SqlEngine::PostgreSQL)
-        return head + u"SELECT %1 FROM generate_series(1::bigint, %2) AS s(g)"_s.arg(
-                          values.join(u", "_s))
-                          .arg(rows);
-    return head
-           + u"WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < %1) "
-             "SELECT %2 FROM s"_s.arg(rows)
-                 .arg(values.join(u", "_s));
+        return head +
+               u"SELECT %1 FROM generate_series(1::bigint, %2) AS s(g)"_s.arg(values.join(u", "_s))
+                   .arg(rows);
+    return head + u"WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < %1) "
+                  "SELECT %2 FROM s"_s.arg(rows)
+                      .arg(values.join(u", "_s));
 }
 
 QStringList DemoData::statements() const
@@ -108,46 +105,50 @@ QStringList DemoData::statements() const
     const Scale &n = m_scale;
     const QString clientOf = u"((g * 7) % %1 + 1)"_s.arg(n.clients);
     const QStringList duties{u"总经理"_s, u"经理"_s, u"主管"_s, u"职员"_s, u"采购"_s};
-    const QStringList branches{u"销售部"_s, u"采购部"_s, u"财务部"_s, u"技术部"_s, u"总经理办公室"_s};
+    const QStringList branches{u"销售部"_s, u"采购部"_s, u"财务部"_s, u"技术部"_s,
+                               u"总经理办公室"_s};
     const QStringList areaCodes{u"010"_s, u"020"_s, u"021"_s, u"0755"_s, u"0571"_s, u"025"_s};
     const QStringList modes{u"会面"_s, u"电话联系"_s, u"客户来电"_s, u"电话联系客户"_s, u"事务"_s};
-    const QStringList topics{u"产品咨询"_s, u"报价"_s, u"售后服务"_s, u"合同洽谈"_s, u"回访"_s,
-                             u"投诉处理"_s, u"送货安排"_s};
+    const QStringList topics{u"产品咨询"_s, u"报价"_s,     u"售后服务"_s, u"合同洽谈"_s,
+                             u"回访"_s,     u"投诉处理"_s, u"送货安排"_s};
     const QStringList staff{u"管理员"_s, u"张经理"_s, u"李娜"_s, u"王强"_s};
     const QStringList tiers{u"★★★★★"_s, u"★★★★"_s, u"★★★"_s, u"★★"_s, u"★"_s};
     const QStringList types{u"代理商"_s, u"经销商"_s, u"最终用户"_s, u"合作伙伴"_s};
     const QStringList provinces{u"北京市"_s, u"上海市"_s, u"广东省"_s, u"广东省"_s, u"浙江省"_s,
                                 u"江苏省"_s, u"江苏省"_s, u"四川省"_s, u"湖北省"_s, u"陕西省"_s};
-    const QStringList productWords{u"打印机"_s, u"复印纸"_s, u"硒鼓"_s, u"墨盒"_s, u"显示器"_s,
-                                   u"键盘"_s, u"路由器"_s, u"交换机"_s, u"服务器"_s, u"投影仪"_s};
+    const QStringList productWords{u"打印机"_s, u"复印纸"_s, u"硒鼓"_s,   u"墨盒"_s,   u"显示器"_s,
+                                   u"键盘"_s,   u"路由器"_s, u"交换机"_s, u"服务器"_s, u"投影仪"_s};
     const QStringList units{u"台"_s, u"箱"_s, u"个"_s, u"套"_s};
 
     QStringList sql;
-    sql << insert(u"ClientData"_s,
-                  {u"ID"_s, u"CoName"_s, u"ClientTier"_s, u"Address"_s, u"Postalcode"_s, u"Area"_s,
-                   u"TEL"_s, u"FAX"_s, u"ClientTypes"_s, u"EMail"_s, u"WEBs"_s, u"Remark"_s},
-                  {clientId(u"g"_s), clientName(u"g"_s), pick(tiers, u"g"_s),
-                   u"(%1 || '路' || (g % 300 + 1) || '号')"_s.arg(pick(topics, u"g / 3"_s)),
-                   u"(100000 + g % 800000)"_s, pick(provinces, u"g"_s),
-                   u"(%1 || '-' || %2)"_s.arg(pick(areaCodes, u"g"_s), pad(u"(g * 7919) % 100000000"_s, 8)),
-                   u"(%1 || '-' || %2)"_s.arg(pick(areaCodes, u"g"_s), pad(u"(g * 104729) % 100000000"_s, 8)),
-                   pick(types, u"g"_s), u"('info' || g || '@example.com')"_s,
-                   u"('www.example' || g || '.com')"_s, u"'主营办公设备及耗材'"_s},
-                  n.clients);
+    sql << insert(
+        u"ClientData"_s,
+        {u"ID"_s, u"CoName"_s, u"ClientTier"_s, u"Address"_s, u"Postalcode"_s, u"Area"_s, u"TEL"_s,
+         u"FAX"_s, u"ClientTypes"_s, u"EMail"_s, u"WEBs"_s, u"Remark"_s},
+        {clientId(u"g"_s), clientName(u"g"_s), pick(tiers, u"g"_s),
+         u"(%1 || '路' || (g % 300 + 1) || '号')"_s.arg(pick(topics, u"g / 3"_s)),
+         u"(100000 + g % 800000)"_s, pick(provinces, u"g"_s),
+         u"(%1 || '-' || %2)"_s.arg(pick(areaCodes, u"g"_s), pad(u"(g * 7919) % 100000000"_s, 8)),
+         u"(%1 || '-' || %2)"_s.arg(pick(areaCodes, u"g"_s), pad(u"(g * 104729) % 100000000"_s, 8)),
+         pick(types, u"g"_s), u"('info' || g || '@example.com')"_s,
+         u"('www.example' || g || '.com')"_s, u"'主营办公设备及耗材'"_s},
+        n.clients);
     sql << insert(u"LinkMan"_s,
                   {u"ClientName"_s, u"LinkManID"_s, u"MostlyLinkMan"_s, u"Duty"_s, u"Branch"_s,
                    u"Email"_s, u"OfficeTEL"_s, u"MobileTEL"_s, u"HomeTEL"_s, u"Birthday"_s},
                   {clientName(u"(g % %1 + 1)"_s.arg(n.clients)), person(u"g"_s),
                    u"(g <= %1)"_s.arg(n.clients), pick(duties, u"g"_s), pick(branches, u"g"_s),
                    u"('c' || g || '@example.com')"_s,
-                   u"(%1 || '-' || %2)"_s.arg(pick(areaCodes, u"g / 5"_s), pad(u"(g * 31337) % 100000000"_s, 8)),
+                   u"(%1 || '-' || %2)"_s.arg(pick(areaCodes, u"g / 5"_s),
+                                              pad(u"(g * 31337) % 100000000"_s, 8)),
                    u"('13' || (g % 10) || %1)"_s.arg(pad(u"(g * 48271) % 100000000"_s, 8)),
                    u"NULL"_s, dateTime(u"1960-01-01"_s, u"(g * 17) % 15000"_s, u"0"_s)},
                   n.contacts);
     sql << insert(u"ClientVisit"_s,
                   {u"Dates"_s, u"Times"_s, u"Motif"_s, u"ClientName"_s, u"RelationMode"_s,
                    u"Personnel"_s, u"Principal"_s, u"PhoneNum"_s, u"PhoneTime"_s, u"Remark"_s},
-                  {dateTime(u"2016-01-01"_s, u"(g * 3650) / %1"_s.arg(n.visits), u"(g * 37) % 36000 + 28800"_s),
+                  {dateTime(u"2016-01-01"_s, u"(g * 3650) / %1"_s.arg(n.visits),
+                            u"(g * 37) % 36000 + 28800"_s),
                    dateTime(u"1899-12-30"_s, u"0"_s, u"(g * 37) % 36000 + 28800"_s),
                    pick(topics, u"g"_s), clientName(clientOf), pick(modes, u"g"_s),
                    pick(staff, u"g"_s), person(u"g * 3"_s),
@@ -158,9 +159,8 @@ QStringList DemoData::statements() const
                   {u"ID"_s, u"ProductName"_s, u"Spec"_s, u"Unit"_s, u"Price"_s, u"CostPrice"_s,
                    u"SellNumber"_s},
                   {u"('P' || %1)"_s.arg(pad(u"g"_s, 5)),
-                   u"(%1 || '-' || g)"_s.arg(pick(productWords, u"g"_s)),
-                   u"('型号 ' || g)"_s, pick(units, u"g"_s), u"((g % 5000) + 10)"_s,
-                   u"((g % 5000) + 5)"_s, u"0"_s},
+                   u"(%1 || '-' || g)"_s.arg(pick(productWords, u"g"_s)), u"('型号 ' || g)"_s,
+                   pick(units, u"g"_s), u"((g % 5000) + 10)"_s, u"((g % 5000) + 5)"_s, u"0"_s},
                   n.products);
     sql << insert(u"ProductSell"_s,
                   {u"OrderFormID"_s, u"ClientName"_s, u"SellDate"_s, u"Operator"_s, u"Remark"_s},
@@ -185,8 +185,10 @@ QStringList DemoData::statements() const
                    u"Caption"_s, u"Location"_s, u"Start"_s, u"Finish"_s},
                   {u"1"_s, clientName(clientOf), person(u"g * 3"_s), pick(modes, u"g"_s),
                    pick(staff, u"g"_s), pick(topics, u"g + 2"_s), u"'客户公司'"_s,
-                   dateTime(u"2025-06-01"_s, u"(g * 730) / %1"_s.arg(n.appointments), u"(g % 9) * 3600 + 32400"_s),
-                   dateTime(u"2025-06-01"_s, u"(g * 730) / %1"_s.arg(n.appointments), u"(g % 9) * 3600 + 36000"_s)},
+                   dateTime(u"2025-06-01"_s, u"(g * 730) / %1"_s.arg(n.appointments),
+                            u"(g % 9) * 3600 + 32400"_s),
+                   dateTime(u"2025-06-01"_s, u"(g * 730) / %1"_s.arg(n.appointments),
+                            u"(g % 9) * 3600 + 36000"_s)},
                   n.appointments);
     // Sold quantities follow the order lines.
     sql << u"UPDATE ProductInfo SET SellNumber = (SELECT coalesce(sum(Number), 0) FROM SellDetail "

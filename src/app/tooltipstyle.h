@@ -8,8 +8,7 @@ class TooltipDelayStyle : public QProxyStyle
 public:
     explicit TooltipDelayStyle(int delayMs)
         : m_delay(delayMs)
-    {
-    }
+    {}
 
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override

@@ -79,8 +79,8 @@ QString CursorSql::orderBy(const QString &prefix) const
 BoundSql CursorSql::select(int limit, int offset) const
 {
     BoundSql sql;
-    sql.text = u"SELECT * FROM (%1) q%2%3 LIMIT %4 OFFSET %5"_s.arg(base, where(&sql.values),
-                                                                  orderBy(u"q."_s))
+    sql.text = u"SELECT * FROM (%1) q%2%3 LIMIT %4 OFFSET %5"_s
+                   .arg(base, where(&sql.values), orderBy(u"q."_s))
                    .arg(limit)
                    .arg(offset);
     return sql;
@@ -108,15 +108,16 @@ BoundSql CursorSql::firstKeyWhere(const QString &column, const QVariant &value) 
     narrowed.conditions.append({column, FilterOp::Equal, value});
     BoundSql sql;
     sql.text = u"SELECT q.%1 FROM (%2) q%3%4 LIMIT 1"_s.arg(key, base, narrowed.where(&sql.values),
-                                                           orderBy(u"q."_s));
+                                                            orderBy(u"q."_s));
     return sql;
 }
 
 BoundSql CursorSql::positionOfKey(const QVariant &keyValue) const
 {
     BoundSql sql;
-    const QString inner = u"SELECT q.%1 AS tv_k, row_number() OVER (%2) AS tv_rn FROM (%3) q%4"_s.arg(
-        key, orderBy(u"q."_s).trimmed(), base, where(&sql.values));
+    const QString inner =
+        u"SELECT q.%1 AS tv_k, row_number() OVER (%2) AS tv_rn FROM (%3) q%4"_s.arg(
+            key, orderBy(u"q."_s).trimmed(), base, where(&sql.values));
     sql.text = u"SELECT z.tv_rn - 1 FROM (%1) z WHERE z.tv_k = :tv_key"_s.arg(inner);
     sql.values.insert(u":tv_key"_s, toDbValue(keyValue));
     return sql;

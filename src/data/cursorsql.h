@@ -11,7 +11,17 @@
 // SQL with bound values only; column names are checked against the
 // cursor's columns before they get here.
 
-enum class FilterOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Like, IsNull, IsNotNull };
+enum class FilterOp {
+    Equal,
+    NotEqual,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    Like,
+    IsNull,
+    IsNotNull
+};
 
 struct FilterCondition
 {
@@ -36,8 +46,8 @@ struct BoundSql
 class CursorSql
 {
 public:
-    QString base;            // the cursor's statement
-    QVariantMap parameters;  // values of the statement's own placeholders
+    QString base;           // the cursor's statement
+    QVariantMap parameters; // values of the statement's own placeholders
     QList<FilterCondition> conditions;
     bool matchNothing = false; // a detail whose master has no row
     QList<SortKey> sort;

@@ -52,9 +52,9 @@ QVariant fromDb(ColumnType type, const QVariant &value)
 
 QVariant forWrite(const ColumnDef &column, const QVariant &value)
 {
-    if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()
-                           && column.type != ColumnType::Varchar && column.type != ColumnType::Text
-                           && column.type != ColumnType::FixedChar))
+    if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty() &&
+                           column.type != ColumnType::Varchar && column.type != ColumnType::Text &&
+                           column.type != ColumnType::FixedChar))
         return {};
     if (column.type == ColumnType::FixedChar)
         return value.toString().leftJustified(column.width, u' ');

@@ -11,16 +11,14 @@ using namespace Qt::StringLiterals;
 
 Database::Database(const QString &connectionName)
     : m_name(connectionName)
-{
-}
+{}
 
 Database::~Database()
 {
     close();
 }
 
-bool Database::open(const DataLink &link, const QString &baseFolder, Create create,
-                    QString *error)
+bool Database::open(const DataLink &link, const QString &baseFolder, Create create, QString *error)
 {
     close();
     m_link = link;
@@ -79,14 +77,15 @@ bool Database::openPostgreSQL(QString *error)
         db.setUserName(m_link.userId);
     if (!m_link.password.isEmpty())
         db.setPassword(m_link.password);
-    db.setConnectOptions(u"connect_timeout=%1;application_name=Tavrel"_s.arg(CommandTimeoutSeconds));
+    db.setConnectOptions(
+        u"connect_timeout=%1;application_name=Tavrel"_s.arg(CommandTimeoutSeconds));
     if (!db.open()) {
         *error = db.lastError().text();
         return false;
     }
     QSqlQuery q(db);
-    if (!q.exec(u"SET statement_timeout = %1"_s.arg(CommandTimeoutSeconds * 1000))
-        || !q.exec(u"SET client_min_messages = warning"_s)) {
+    if (!q.exec(u"SET statement_timeout = %1"_s.arg(CommandTimeoutSeconds * 1000)) ||
+        !q.exec(u"SET client_min_messages = warning"_s)) {
         *error = q.lastError().text();
         return false;
     }

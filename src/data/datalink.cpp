@@ -23,8 +23,8 @@ QString decode(const QByteArray &content)
 QString unquote(QString value)
 {
     value = value.trimmed();
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
-        && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
         value = value.mid(1, value.size() - 2);
     return value;
 }
@@ -143,8 +143,8 @@ QString DataLink::connectionString() const
 
 QByteArray DataLink::toFileContent() const
 {
-    const QString text = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"_s
-                         + connectionString() + u"\r\n"_s;
+    const QString text = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"_s +
+                         connectionString() + u"\r\n"_s;
     auto toUtf16 = QStringEncoder(QStringEncoder::Utf16LE);
     return QByteArray("\xFF\xFE", 2) + QByteArray(toUtf16(text));
 }

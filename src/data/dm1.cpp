@@ -69,13 +69,14 @@ void TDM1::createCursors()
     LogData = addCursor(u"LogData"_s, u"select * from Log"_s);
     ADOSort = addCursor(u"ADOSort"_s, u"select * from Sort"_s);
 
-    ADODataSet7->addCalculatedColumn(u"Money"_s, [](const SharedCursor &c, const SharedCursor::Row &row) {
-        auto number = [&](const char *column) {
-            const QVariant v = row.value(c.columnIndex(QString::fromLatin1(column)));
-            return v.isNull() ? 0.0 : v.toDouble();
-        };
-        return QVariant(number("Number") * number("UnitPrice") * number("Agio") / 10.0);
-    });
+    ADODataSet7->addCalculatedColumn(
+        u"Money"_s, [](const SharedCursor &c, const SharedCursor::Row &row) {
+            auto number = [&](const char *column) {
+                const QVariant v = row.value(c.columnIndex(QString::fromLatin1(column)));
+                return v.isNull() ? 0.0 : v.toDouble();
+            };
+            return QVariant(number("Number") * number("UnitPrice") * number("Agio") / 10.0);
+        });
 }
 
 void TDM1::attachBehaviours()
@@ -149,7 +150,8 @@ QSqlQuery TDM1::ADO_bb() const
 
 bool TDM1::openConnection()
 {
-    const QString path = QDir(m_workingFolder).absoluteFilePath(QString::fromLatin1(DataLink::FileName));
+    const QString path =
+        QDir(m_workingFolder).absoluteFilePath(QString::fromLatin1(DataLink::FileName));
     DataLink link;
     Database::Create create = Database::Create::Never;
     bool ok = true;
@@ -178,10 +180,10 @@ bool TDM1::DataModuleCreate()
     if (!openConnection())
         return false;
 
-    const QList<SharedCursor *> startup{ADODataSet1, ADODataSet2, ADODataSet3, ADODataSet4,
-                                        ADODataSet5, ADODataSet6, ADODataSet7, ADODataSet8,
-                                        ADODataSet10, ADOTable1, LinkManList, SellList,
-                                        ADODataSet11, Ado_DsRc, LogData, ADOSort};
+    const QList<SharedCursor *> startup{ADODataSet1,  ADODataSet2, ADODataSet3, ADODataSet4,
+                                        ADODataSet5,  ADODataSet6, ADODataSet7, ADODataSet8,
+                                        ADODataSet10, ADOTable1,   LinkManList, SellList,
+                                        ADODataSet11, Ado_DsRc,    LogData,     ADOSort};
     ADODataSet1->setSort({{u"ID"_s}, {u"CoName"_s}});
     LogData->setSort({{u"Degree"_s}});
     for (SharedCursor *c : startup) {
@@ -220,8 +222,8 @@ void TDM1::AddClientTypeList(const QString &column, const QString &listName, QSt
     target->clear();
     *target << u"电话联系客户"_s << u"客户来电"_s;
     // Only the two columns of the category table may be named.
-    if (column.compare(u"Sorts"_s, Qt::CaseInsensitive) != 0
-        && column.compare(u"Items"_s, Qt::CaseInsensitive) != 0)
+    if (column.compare(u"Sorts"_s, Qt::CaseInsensitive) != 0 &&
+        column.compare(u"Items"_s, Qt::CaseInsensitive) != 0)
         return;
     QSqlQuery q = ADOQuery1();
     q.setForwardOnly(true);
@@ -281,8 +283,8 @@ int TDM1::ShowMsgBox(const QString &text, int kind)
 
 QString TDM1::postErrorText(const QString &databaseError)
 {
-    return u"您在对数据进行保存操作时，发生了如下错误：\r\n"_s + QString(41, u'-') + u"\r\r"_s
-           + databaseError;
+    return u"您在对数据进行保存操作时，发生了如下错误：\r\n"_s + QString(41, u'-') + u"\r\r"_s +
+           databaseError;
 }
 
 void TDM1::ADOTable1PostError(SharedCursor &cursor, const QString &error)

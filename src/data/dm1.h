@@ -38,8 +38,8 @@ public:
     QSqlQuery ADO_bb() const;
 
     // The shared cursors, by the names the windows use.
-    SharedCursor *ADODataSet1, *ADODataSet2, *ADODataSet3, *ADODataSet4, *ADODataSet5,
-        *ADODataSet6, *ADODataSet7, *ADODataSet8, *ADODataSet9, *ADODataSet10, *ADODataSet11;
+    SharedCursor *ADODataSet1, *ADODataSet2, *ADODataSet3, *ADODataSet4, *ADODataSet5, *ADODataSet6,
+        *ADODataSet7, *ADODataSet8, *ADODataSet9, *ADODataSet10, *ADODataSet11;
     SharedCursor *ADOTable1, *LinkManList, *SellList, *Ado_DsRc, *Ado_DsRc1, *LogData, *ADOSort;
     Vocabulary TransformTable;
     QList<SharedCursor *> cursors() const { return m_cursors; }
@@ -60,7 +60,10 @@ public:
     // Reloads the five category boxes of the editors.
     void LoadSortData();
     // The list behind a category box: "客户类型", "职务设置", "部门设置", "联系方式".
-    QStringList categoryList(const QString &listName) const { return m_categoryLists.value(listName); }
+    QStringList categoryList(const QString &listName) const
+    {
+        return m_categoryLists.value(listName);
+    }
     void UpdateAreaList();
     // Positions the client cursor and a client-detail cursor on the row that
     // is current in a flat list cursor.

@@ -71,13 +71,13 @@ int Migrations::currentVersion(QSqlDatabase db)
 
 bool Migrations::migrate(QSqlDatabase db, SqlEngine engine, QString *error)
 {
-    if (!db.tables().contains(u"schemaversion"_s, Qt::CaseInsensitive)
-        && !execAll(db, {u"CREATE TABLE SchemaVersion (Version integer NOT NULL)"_s}, error))
+    if (!db.tables().contains(u"schemaversion"_s, Qt::CaseInsensitive) &&
+        !execAll(db, {u"CREATE TABLE SchemaVersion (Version integer NOT NULL)"_s}, error))
         return false;
     int version = currentVersion(db);
     if (version > latestVersion()) {
-        *error = u"the database was made by a newer version of the program (schema %1)"_s.arg(
-            version);
+        *error =
+            u"the database was made by a newer version of the program (schema %1)"_s.arg(version);
         return false;
     }
     for (; version < latestVersion(); ++version) {

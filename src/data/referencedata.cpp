@@ -62,8 +62,8 @@ QList<QPair<QString, QString>> geocodedAreaCodes()
         for (const char *subscriber : {"23456789", "2345678"}) {
             PhoneNumber number;
             const std::string text = "0" + std::to_string(code) + subscriber;
-            if (util->Parse(text, "CN", &number) != PhoneNumberUtil::NO_PARSING_ERROR
-                || !util->IsValidNumber(number))
+            if (util->Parse(text, "CN", &number) != PhoneNumberUtil::NO_PARSING_ERROR ||
+                !util->IsValidNumber(number))
                 continue;
             const std::string place = geocoder.GetDescriptionForNumber(number, chinese);
             if (place.empty())

@@ -11,7 +11,7 @@
 // is the spelling of column names handed to the windows.
 
 enum class ColumnType {
-    Identity,  // auto-increment integer filled by the database
+    Identity, // auto-increment integer filled by the database
     Integer,
     Varchar,   // text of at most width characters
     Text,      // text without a fixed width

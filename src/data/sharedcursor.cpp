@@ -585,8 +585,8 @@ bool SharedCursor::setValue(const QString &column, const QVariant &value)
     if (m_state != State::Edit && m_state != State::Insert)
         return false;
     const QVariant typed = CursorValues::fromDb(m_types[index], value);
-    if (!CursorValues::same(m_types[index], m_buffer[index], typed)
-        || m_buffer[index].isNull() != typed.isNull()) {
+    if (!CursorValues::same(m_types[index], m_buffer[index], typed) ||
+        m_buffer[index].isNull() != typed.isNull()) {
         m_buffer[index] = typed;
         m_modified = true;
         calculate(m_buffer);
@@ -699,7 +699,7 @@ bool SharedCursor::updateRow()
     }
     if (!assignments.isEmpty()) {
         sql.text = u"UPDATE %1 SET %2 WHERE %3 = :tv_key"_s.arg(m_table, assignments.join(u", "_s),
-                                                               m_columns[m_keyIndex]);
+                                                                m_columns[m_keyIndex]);
         sql.values.insert(u":tv_key"_s, toDbValue(m_original[m_keyIndex]));
         QSqlQuery query(connection());
         if (!exec(query, sql))

@@ -55,8 +55,8 @@ bool Vocabulary::readCache(const QString &path)
     QByteArray payload;
     quint16 checksum = 0;
     in >> magic >> version >> payload >> checksum;
-    if (in.status() != QDataStream::Ok || magic != Magic || version != FormatVersion
-        || qChecksum(payload) != checksum || !in.atEnd())
+    if (in.status() != QDataStream::Ok || magic != Magic || version != FormatVersion ||
+        qChecksum(payload) != checksum || !in.atEnd())
         return false;
     QDataStream rows(payload);
     qint32 count = 0;

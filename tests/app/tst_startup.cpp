@@ -39,8 +39,8 @@ void TestStartup::lockIsHeldOnce()
 void TestStartup::secondCopyLeavesSilently()
 {
     QTemporaryDir work, runtime;
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);

@@ -13,7 +13,8 @@ namespace {
 QHash<QString, QString> serverSettings()
 {
     QHash<QString, QString> settings;
-    for (const QString &part : qEnvironmentVariable("TAVREL_TEST_PG").split(u';', Qt::SkipEmptyParts)) {
+    for (const QString &part :
+         qEnvironmentVariable("TAVREL_TEST_PG").split(u';', Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(u'=');
         if (eq > 0)
             settings.insert(part.left(eq).trimmed(), part.mid(eq + 1).trimmed());
@@ -74,7 +75,8 @@ TestDatabase::TestDatabase()
             qWarning("cannot create the test database: %s", qPrintable(error));
         m_link.provider = DataLink::Provider::PostgreSQL;
         m_link.providerName = u"PostgreSQL"_s;
-        m_link.dataSource = s.value(u"host"_s, u"127.0.0.1"_s) + u':' + s.value(u"port"_s, u"5432"_s);
+        m_link.dataSource =
+            s.value(u"host"_s, u"127.0.0.1"_s) + u':' + s.value(u"port"_s, u"5432"_s);
         m_link.catalog = m_pgDatabase;
         m_link.userId = s.value(u"user"_s);
         m_link.password = s.value(u"password"_s);

@@ -36,17 +36,23 @@ void TestDataLink::parse_data()
 
     const int sqlite = int(DataLink::Provider::SQLite);
     const int pg = int(DataLink::Provider::PostgreSQL);
-    const QString standard = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"_s;
-    QTest::newRow("utf16 sqlite") << utf16File(standard + u"Provider=SQLite;Data Source=ZAVO.db\r\n"_s)
-                                  << true << sqlite << u"ZAVO.db"_s << QString() << QString() << QString();
+    const QString standard =
+        u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"_s;
+    QTest::newRow("utf16 sqlite") << utf16File(standard +
+                                               u"Provider=SQLite;Data Source=ZAVO.db\r\n"_s)
+                                  << true << sqlite << u"ZAVO.db"_s << QString() << QString()
+                                  << QString();
     QTest::newRow("utf8 postgres")
-        << (standard + u"Provider=PostgreSQL;Data Source=db.local:5433;Initial Catalog=zavo;User ID=clerk;Password=s3cret"_s).toUtf8()
+        << (standard +
+            u"Provider=PostgreSQL;Data Source=db.local:5433;Initial Catalog=zavo;User ID=clerk;Password=s3cret"_s)
+               .toUtf8()
         << true << pg << u"db.local:5433"_s << u"zavo"_s << u"clerk"_s << u"s3cret"_s;
     QTest::newRow("utf8 bom, lower-case keys")
         << QByteArray("\xEF\xBB\xBF[OLEDB]\nprovider=postgresql;data source=h;initial catalog=c\n")
         << true << pg << u"h"_s << u"c"_s << QString() << QString();
     QTest::newRow("quoted password with separator")
-        << QByteArray("[oledb]\nProvider=PostgreSQL;Data Source=h;Initial Catalog=c;Password=\"a;b=c\"\n")
+        << QByteArray(
+               "[oledb]\nProvider=PostgreSQL;Data Source=h;Initial Catalog=c;Password=\"a;b=c\"\n")
         << true << pg << u"h"_s << u"c"_s << QString() << u"a;b=c"_s;
     QTest::newRow("chinese file name")
         << utf16File(u"[oledb]\r\nProvider=SQLite;Data Source=客户资料.db\r\n"_s) << true << sqlite
@@ -55,15 +61,16 @@ void TestDataLink::parse_data()
                                    << QString() << QString() << QString() << QString();
     QTest::newRow("no connection string") << QByteArray("[oledb]\n; comment only\n") << false << 0
                                           << QString() << QString() << QString() << QString();
-    QTest::newRow("windows provider") << utf16File(standard + u"Provider=SQLOLEDB.1;Data Source=127.0.0.1\\MSDE2000"_s)
-                                      << false << 0 << QString() << QString() << QString() << QString();
-    QTest::newRow("no provider") << QByteArray("[oledb]\nData Source=x.db\n") << false << 0 << QString()
-                                 << QString() << QString() << QString();
+    QTest::newRow("windows provider")
+        << utf16File(standard + u"Provider=SQLOLEDB.1;Data Source=127.0.0.1\\MSDE2000"_s) << false
+        << 0 << QString() << QString() << QString() << QString();
+    QTest::newRow("no provider") << QByteArray("[oledb]\nData Source=x.db\n") << false << 0
+                                 << QString() << QString() << QString() << QString();
     QTest::newRow("no data source") << QByteArray("[oledb]\nProvider=SQLite\n") << false << 0
                                     << QString() << QString() << QString() << QString();
-    QTest::newRow("postgres without catalog") << QByteArray("[oledb]\nProvider=PostgreSQL;Data Source=h\n")
-                                              << false << 0 << QString() << QString() << QString()
-                                              << QString();
+    QTest::newRow("postgres without catalog")
+        << QByteArray("[oledb]\nProvider=PostgreSQL;Data Source=h\n") << false << 0 << QString()
+        << QString() << QString() << QString();
     QTest::newRow("empty file") << QByteArray() << false << 0 << QString() << QString() << QString()
                                 << QString();
 }

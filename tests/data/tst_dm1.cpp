@@ -118,9 +118,9 @@ void TestDM1::connectionFailures_data()
     QTest::newRow("not a data link") << QByteArray("hello");
     QTest::newRow("missing database file")
         << QByteArray("[oledb]\nProvider=SQLite;Data Source=nowhere.db\n");
-    QTest::newRow("unreachable server")
-        << TestDatabase::unreachableLink().toFileContent();
-    QTest::newRow("not a database") << QByteArray("[oledb]\nProvider=SQLite;Data Source=Connect.udl\n");
+    QTest::newRow("unreachable server") << TestDatabase::unreachableLink().toFileContent();
+    QTest::newRow("not a database")
+        << QByteArray("[oledb]\nProvider=SQLite;Data Source=Connect.udl\n");
 }
 
 void TestDM1::connectionFailures()
@@ -151,11 +151,11 @@ void TestDM1::startupOpensCursorsInOrder()
     QVERIFY(dm->DataModuleCreate());
     // Details follow their masters, so only each cursor's first opening counts.
     opened.removeDuplicates();
-    QCOMPARE(opened, (QStringList{u"ADODataSet1"_s, u"ADODataSet2"_s, u"ADODataSet3"_s,
-                                  u"ADODataSet4"_s, u"ADODataSet5"_s, u"ADODataSet6"_s,
-                                  u"ADODataSet7"_s, u"ADODataSet8"_s, u"ADODataSet10"_s,
-                                  u"ADOTable1"_s, u"LinkManList"_s, u"SellList"_s,
-                                  u"ADODataSet11"_s, u"Ado_DsRc"_s, u"LogData"_s, u"ADOSort"_s}));
+    QCOMPARE(opened,
+             (QStringList{u"ADODataSet1"_s, u"ADODataSet2"_s, u"ADODataSet3"_s, u"ADODataSet4"_s,
+                          u"ADODataSet5"_s, u"ADODataSet6"_s, u"ADODataSet7"_s, u"ADODataSet8"_s,
+                          u"ADODataSet10"_s, u"ADOTable1"_s, u"LinkManList"_s, u"SellList"_s,
+                          u"ADODataSet11"_s, u"Ado_DsRc"_s, u"LogData"_s, u"ADOSort"_s}));
     QVERIFY(!dm->ADODataSet9->isOpen());
     QVERIFY(!dm->Ado_DsRc1->isOpen());
     QCOMPARE(dm->isFileDatabase(), !TestDatabase::isPostgres());
@@ -207,7 +207,8 @@ void TestDM1::failedSaveIsReportedAndDiscarded()
     QCOMPARE(box.icon, MessageIcon::Warning);
     QCOMPARE(box.buttons, QList<int>{MbOk});
     QVERIFY(!box.ownedByActiveWindow);
-    const QString head = u"您在对数据进行保存操作时，发生了如下错误：\r\n"_s + QString(41, u'-') + u"\r\r"_s;
+    const QString head =
+        u"您在对数据进行保存操作时，发生了如下错误：\r\n"_s + QString(41, u'-') + u"\r\r"_s;
     QVERIFY2(box.text.startsWith(head), qPrintable(box.text));
     QVERIFY(box.text.size() > head.size());
     QCOMPARE(clients->state(), SharedCursor::State::Browse);
@@ -235,10 +236,12 @@ void TestDM1::orderLineMoney()
     QFETCH(double, money);
     m_dm = createModule();
     QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('K1', '甲')"_s));
-    QVERIFY(exec(u"insert into ProductSell (OrderFormID, ClientName) values ('XS20261213001', '甲')"_s));
-    QVERIFY(exec(u"insert into SellDetail (OrderFormID, ClientName, Number, UnitPrice, Agio) values "
-                 "('XS20261213001', '甲', ?, ?, ?)"_s,
-                 {number, price, agio}));
+    QVERIFY(exec(
+        u"insert into ProductSell (OrderFormID, ClientName) values ('XS20261213001', '甲')"_s));
+    QVERIFY(
+        exec(u"insert into SellDetail (OrderFormID, ClientName, Number, UnitPrice, Agio) values "
+             "('XS20261213001', '甲', ?, ?, ?)"_s,
+             {number, price, agio}));
     QVERIFY(m_dm->ADODataSet1->requery());
     QCOMPARE(m_dm->ADODataSet7->rowCount(), 1);
     QCOMPARE(m_dm->ADODataSet7->value(u"Money"_s).toDouble(), money);
@@ -340,7 +343,8 @@ void TestDM1::vocabularyCacheRules()
     QCOMPARE(m_dm->TransformTable.source(), Vocabulary::Source::Database);
     QVERIFY(QFile::exists(cache));
     QCOMPARE(m_dm->TransformTable.column(u"LinkMan"_s, u"手机"_s), u"MobileTEL"_s);
-    QVERIFY(exec(u"update Transforms set TransformFields = '移动电话' where TransformFields = '手机'"_s));
+    QVERIFY(exec(
+        u"update Transforms set TransformFields = '移动电话' where TransformFields = '手机'"_s));
     m_dm.reset();
 
     // The cache wins while it exists.
@@ -380,7 +384,8 @@ void TestDM1::showMsgBoxKinds_data()
     QTest::newRow("2") << 2 << u"错误"_s << error << QList<int>{MbOk} << 0 << 1;
     QTest::newRow("3 yes") << 3 << u"确认"_s << ask << QList<int>{MbYes, MbNo} << 6 << 6;
     QTest::newRow("3 no") << 3 << u"确认"_s << ask << QList<int>{MbYes, MbNo} << 7 << 7;
-    QTest::newRow("4 cancel") << 4 << u"确认"_s << ask << QList<int>{MbYes, MbNo, MbCancel} << 2 << 2;
+    QTest::newRow("4 cancel") << 4 << u"确认"_s << ask << QList<int>{MbYes, MbNo, MbCancel} << 2
+                              << 2;
     QTest::newRow("5 retry") << 5 << u"警告"_s << warn << QList<int>{MbRetry, MbCancel} << 4 << 4;
     QTest::newRow("6 nothing") << 6 << QString() << 0 << QList<int>() << 0 << 1;
     QTest::newRow("-1 nothing") << -1 << QString() << 0 << QList<int>() << 0 << 1;
@@ -409,7 +414,8 @@ void TestDM1::goToDataSet()
 {
     m_dm = createModule();
     QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('K1', '甲'), ('K2', '乙')"_s));
-    QVERIFY(exec(u"insert into LinkMan (ClientName, LinkManID) values ('甲', '张三'), ('乙', '李四'), ('乙', '王五')"_s));
+    QVERIFY(exec(
+        u"insert into LinkMan (ClientName, LinkManID) values ('甲', '张三'), ('乙', '李四'), ('乙', '王五')"_s));
     QVERIFY(m_dm->ADODataSet1->requery());
     QVERIFY(m_dm->LinkManList->requery());
     QVERIFY(m_dm->LinkManList->locate(u"LinkManID"_s, u"王五"_s));

@@ -74,8 +74,7 @@ void TestSchema::everyTableAndColumn()
                  qPrintable(q.lastError().text()));
         const QSqlRecord record = q.record();
         for (const ColumnDef &column : table.columns)
-            QVERIFY2(record.indexOf(column.name) >= 0,
-                     qPrintable(table.name + u'.' + column.name));
+            QVERIFY2(record.indexOf(column.name) >= 0, qPrintable(table.name + u'.' + column.name));
     }
     QCOMPARE(Migrations::currentVersion(db()), Migrations::latestVersion());
 }
@@ -106,14 +105,17 @@ void TestSchema::referenceData()
                     "and s.SfName = '广东省' and c.Z_csmc = '深圳市'"_s)
                  .toString(),
              u"0755"_s);
-    QCOMPARE(scalar(u"select Z_csmc from ZoneInfo_Cs where Z_dhqh = '010'"_s).toString(), u"北京市"_s);
+    QCOMPARE(scalar(u"select Z_csmc from ZoneInfo_Cs where Z_dhqh = '010'"_s).toString(),
+             u"北京市"_s);
     QVERIFY(scalar(u"select count(*) from ZoneInfo_Cs"_s).toInt() > 300);
     QCOMPARE(scalar(u"select count(*) from Transforms where Tables = 'LinkMan'"_s).toInt(), 11);
     QCOMPARE(scalar(u"select Fields from Transforms where Tables = 'ClientVisit' "
                     "and TransformFields = '我方人员'"_s)
                  .toString(),
              u"Personnel"_s);
-    QCOMPARE(scalar(u"select count(*) from Sort where Sorts = '联系方式' and Items = '会面'"_s).toInt(), 1);
+    QCOMPARE(
+        scalar(u"select count(*) from Sort where Sorts = '联系方式' and Items = '会面'"_s).toInt(),
+        1);
     QCOMPARE(scalar(u"select count(*) from 用户"_s).toInt(), 0);
 
     // New provinces continue after the ones that came with the database.
@@ -163,7 +165,8 @@ void TestSchema::storedValueRules()
     log.setValue(u"LoadDate"_s, QDateTime(QDate(2026, 12, 13), QTime(9, 30, 15)));
     QVERIFY2(log.post(), qPrintable(log.lastError()));
     QCOMPARE(log.value(u"UserName"_s).toString(), u"张三"_s.leftJustified(50, u' '));
-    QCOMPARE(log.value(u"LoadDate"_s).toDateTime(), QDateTime(QDate(2026, 12, 13), QTime(9, 30, 15)));
+    QCOMPARE(log.value(u"LoadDate"_s).toDateTime(),
+             QDateTime(QDate(2026, 12, 13), QTime(9, 30, 15)));
     QVERIFY(log.value(u"OutDate"_s).isNull());
 }
 
@@ -183,13 +186,14 @@ void TestSchema::dependentRowsRenameBeforeTheClient()
     // No declared reference may stop the rename from writing the copies first.
     QSqlQuery q(db());
     QVERIFY(q.exec(u"insert into ClientData (ID, CoName) values ('A1', '旧名')"_s));
-    for (const QString &table : {u"LinkMan"_s, u"ClientVisit"_s, u"ProductSell"_s, u"SellDetail"_s,
-                                 u"tb_Client_rc"_s})
+    const QStringList dependents{u"LinkMan"_s, u"ClientVisit"_s, u"ProductSell"_s, u"SellDetail"_s,
+                                 u"tb_Client_rc"_s};
+    for (const QString &table : dependents)
         QVERIFY(q.exec(u"insert into %1 (ClientName) values ('旧名')"_s.arg(table)));
-    for (const QString &table : {u"LinkMan"_s, u"ClientVisit"_s, u"ProductSell"_s, u"SellDetail"_s,
-                                 u"tb_Client_rc"_s})
-        QVERIFY2(q.exec(u"update %1 set ClientName = '新名' where ClientName = '旧名'"_s.arg(table)),
-                 qPrintable(q.lastError().text()));
+    for (const QString &table : dependents)
+        QVERIFY2(
+            q.exec(u"update %1 set ClientName = '新名' where ClientName = '旧名'"_s.arg(table)),
+            qPrintable(q.lastError().text()));
     QVERIFY(q.exec(u"update ClientData set CoName = '新名' where CoName = '旧名'"_s));
     QCOMPARE(scalar(u"select count(*) from LinkMan where ClientName = '新名'"_s).toInt(), 1);
 }

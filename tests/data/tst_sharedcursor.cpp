@@ -230,8 +230,10 @@ void TestSharedCursor::unsafeColumnNamesAreRefused()
 void TestSharedCursor::detailFollowsMasterAndCopiesLinks()
 {
     QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('A', '甲'), ('B', '乙')"_s));
-    QVERIFY(exec(u"insert into LinkMan (ClientName, LinkManID) values ('甲', '张三'), ('甲', '李四'), ('乙', '王五')"_s));
-    QVERIFY(exec(u"insert into ProductSell (OrderFormID, ClientName) values ('XS20261213001', '乙')"_s));
+    QVERIFY(exec(
+        u"insert into LinkMan (ClientName, LinkManID) values ('甲', '张三'), ('甲', '李四'), ('乙', '王五')"_s));
+    QVERIFY(exec(
+        u"insert into ProductSell (OrderFormID, ClientName) values ('XS20261213001', '乙')"_s));
     QVERIFY(exec(u"insert into SellDetail (OrderFormID, ClientName, ProductName, Number) values "
                  "('XS20261213001', '乙', '笔', 3), ('XS20261213001', '甲', '纸', 1)"_s));
 
@@ -241,7 +243,8 @@ void TestSharedCursor::detailFollowsMasterAndCopiesLinks()
     auto orders = cursor(u"select * from ProductSell"_s);
     orders->setMaster(clients.get(), {{u"ClientName"_s, u"CoName"_s}});
     auto lines = cursor(u"select * from SellDetail"_s);
-    lines->setMaster(orders.get(), {{u"OrderFormID"_s, u"OrderFormID"_s}, {u"ClientName"_s, u"ClientName"_s}});
+    lines->setMaster(orders.get(),
+                     {{u"OrderFormID"_s, u"OrderFormID"_s}, {u"ClientName"_s, u"ClientName"_s}});
     QVERIFY(clients->setSort({{u"ID"_s}}));
     for (SharedCursor *c : {clients.get(), contacts.get(), orders.get(), lines.get()})
         QVERIFY(c->open());
@@ -352,9 +355,10 @@ void TestSharedCursor::itemModelInterface()
 {
     addClients(3);
     auto c = cursor(u"select * from ClientData"_s);
-    c->addCalculatedColumn(u"Label"_s, [](const SharedCursor &cursor, const SharedCursor::Row &row) {
-        return QVariant(row.value(cursor.columnIndex(u"ID"_s)).toString() + u'!');
-    });
+    c->addCalculatedColumn(
+        u"Label"_s, [](const SharedCursor &cursor, const SharedCursor::Row &row) {
+            return QVariant(row.value(cursor.columnIndex(u"ID"_s)).toString() + u'!');
+        });
     QVERIFY(c->setSort({{u"ID"_s}}));
     QVERIFY(c->open());
     QCOMPARE(c->rowCount(), 3);
