@@ -193,7 +193,9 @@ QStringList DemoData::statements() const
     // Sold quantities follow the order lines.
     sql << u"UPDATE ProductInfo SET SellNumber = (SELECT coalesce(sum(Number), 0) FROM SellDetail "
            "WHERE SellDetail.ProductName = ProductInfo.ProductName)"_s;
-    sql << u"ANALYZE"_s;
+    for (const QString &table : {u"ClientData"_s, u"LinkMan"_s, u"ClientVisit"_s, u"ProductInfo"_s,
+                                 u"ProductSell"_s, u"SellDetail"_s, u"tb_Client_rc"_s})
+        sql << u"ANALYZE "_s + table;
     return sql;
 }
 
@@ -205,7 +207,7 @@ bool DemoData::fill(QSqlDatabase db, QString *error) const
     for (const QString &statement : statements()) {
         QElapsedTimer timer;
         timer.start();
-        const bool analyze = statement == u"ANALYZE"_s;
+        const bool analyze = statement.startsWith(u"ANALYZE"_s);
         if (!analyze)
             db.transaction();
         if (!q.exec(statement)) {

@@ -1,7 +1,13 @@
 #include "startup.h"
 
 #include "dm1.h"
+#include "editpowerform.h"
+#include "loadform.h"
+#include "logform.h"
 #include "mainform.h"
+#include "optionform.h"
+#include "passwordform.h"
+#include "powersetform.h"
 #include "singleinstance.h"
 #include "tooltipstyle.h"
 #include "uihandlers.h"
@@ -36,8 +42,20 @@ int runTavrel(QApplication &app)
 
     // The long-lived dialogs and the data module, in their fixed order; the
     // data module comes after the editors whose boxes it fills.
+    EditPowerForm = new TEditPowerForm(MainForm);
+    PowerSetForm = new TPowerSetForm(EditPowerForm, MainForm);
+    LoadForm = new TLoadForm(&MainForm->session(), MainForm);
     DM1 = new TDM1(QDir::currentPath(), &app);
     DM1->DataModuleCreate();
+    OptionForm = new TOptionForm(MainForm);
+    PasswordForm = new TPasswordForm([] { return MainForm->session().CurrentUser; }, MainForm);
+    LogForm = new TLogForm(MainForm);
+
+    MainForm->setLoginDialog(LoadForm);
+    MainForm->registerDialog(55, PowerSetForm);
+    MainForm->registerDialog(56, PasswordForm);
+    MainForm->registerDialog(57, LogForm);
+    MainForm->registerDialog(60, OptionForm);
 
     MainForm->show();
     WelcomeForm->hide();

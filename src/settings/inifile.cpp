@@ -1,0 +1,108 @@
+#include "inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype MaxValueLength = 2047;
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(u"\r\n"_s, u"\n"_s);
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool isSection(const QString &line, QString *name)
+{
+    const QString t = line.trimmed();
+    if (t.size() < 2 || !t.startsWith(u'[') || !t.endsWith(u']'))
+        return false;
+    *name = t.mid(1, t.size() - 2).trimmed();
+    return true;
+}
+
+bool isKey(const QString &line, const QString &key, QString *value)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq <= 0 || line.trimmed().startsWith(u';'))
+        return false;
+    if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+        return false;
+    *value = line.mid(eq + 1).trimmed();
+    return true;
+}
+
+} // namespace
+
+QString IniFile::read(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    bool inSection = false;
+    for (const QString &line : readLines(m_path)) {
+        QString name, value;
+        if (isSection(line, &name))
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+        else if (inSection && isKey(line, key, &value))
+            return value.left(MaxValueLength);
+    }
+    return defaultValue;
+}
+
+bool IniFile::write(const QString &section, const QString &key, const QString &value) const
+{
+    QStringList lines = readLines(m_path);
+    const QString entry = key + u'=' + value;
+    qsizetype sectionLine = -1;
+    qsizetype lastInSection = -1;
+    bool inSection = false;
+    bool done = false;
+    for (qsizetype i = 0; i < lines.size() && !done; ++i) {
+        QString name, old;
+        if (isSection(lines[i], &name)) {
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+            if (inSection) {
+                sectionLine = i;
+                lastInSection = i;
+            }
+        } else if (inSection) {
+            if (isKey(lines[i], key, &old)) {
+                lines[i] = entry;
+                done = true;
+            } else if (!lines[i].trimmed().isEmpty()) {
+                lastInSection = i;
+            }
+        }
+    }
+    if (!done) {
+        if (sectionLine < 0) {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+                lines << QString();
+            lines << u"["_s + section + u']' << entry;
+        } else {
+            lines.insert(lastInSection + 1, entry);
+        }
+    }
+
+    const QFileInfo info(m_path);
+    if (info.exists() && !info.isWritable())
+        return false;
+    QDir().mkpath(info.absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write((lines.join(u"\n"_s) + u'\n').toUtf8());
+    return file.commit();
+}

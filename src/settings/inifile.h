@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// One INI file, read and written a value at a time with no cache: every read
+// sees what is on disk, every write is on disk when it returns. Sections and
+// keys match in any letter case, as on the desktop the file came from.
+class IniFile
+{
+public:
+    explicit IniFile(const QString &path)
+        : m_path(path)
+    {}
+
+    QString path() const { return m_path; }
+    // The stored text, or defaultValue when the file, section or key is missing.
+    QString read(const QString &section, const QString &key, const QString &defaultValue) const;
+    // Creates file, section and key as needed; false when the file cannot be written.
+    bool write(const QString &section, const QString &key, const QString &value) const;
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,112 @@
+#include "passwordform.h"
+
+#include "dm1.h"
+#include "messagebox.h"
+#include "passwords.h"
+#include "userstore.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+TPasswordForm *PasswordForm = nullptr;
+
+TPasswordForm::TPasswordForm(std::function<QString()> currentUser, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    , m_currentUser(std::move(currentUser))
+{
+    setObjectName(u"PasswordForm"_s);
+    setWindowTitle(u"更改用户密码"_s);
+    auto field = [](const QString &name, bool secret) {
+        auto *edit = new QLineEdit;
+        edit->setObjectName(name);
+        if (secret)
+            edit->setEchoMode(QLineEdit::Password);
+        edit->setMinimumWidth(200);
+        return edit;
+    };
+    edtUser = field(u"edtUser"_s, false);
+    edtUser->setEnabled(false);
+    OldPas = field(u"OldPas"_s, true);
+    NewPas = field(u"NewPas"_s, true);
+    NewPass = field(u"NewPass"_s, true);
+    SaveButton = new QPushButton(u"确定"_s);
+    SaveButton->setObjectName(u"SaveButton"_s);
+    SaveButton->setDefault(true);
+    btnCancel = new QPushButton(u"放弃"_s);
+    btnCancel->setObjectName(u"btnCancel"_s);
+
+    auto *form = new QFormLayout;
+    form->addRow(u"用户名："_s, edtUser);
+    form->addRow(u"输入原密码："_s, OldPas);
+    form->addRow(u"输入新密码："_s, NewPas);
+    form->addRow(u"重复新密码："_s, NewPass);
+    auto *buttons = new QDialogButtonBox;
+    buttons->addButton(SaveButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(btnCancel, QDialogButtonBox::RejectRole);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(NewPass, &QLineEdit::editingFinished, this, &TPasswordForm::repeatLeft);
+    connect(SaveButton, &QPushButton::clicked, this, &TPasswordForm::SaveButtonClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TPasswordForm::locateUser()
+{
+    return DM1->ADODataSet11->locate(u"用户名"_s, m_currentUser());
+}
+
+void TPasswordForm::showEvent(QShowEvent *event)
+{
+    locateUser();
+    edtUser->setText(DM1->ADODataSet11->value(u"用户名"_s).toString());
+    OldPas->setFocus();
+    QDialog::showEvent(event);
+}
+
+void TPasswordForm::repeatLeft()
+{
+    if (m_checking || NewPass->text() == NewPas->text() || !isVisible())
+        return;
+    m_checking = true;
+    MessageBoxes::show(u"错误"_s, u"您两次输入的新密码不一致，请重新输入！"_s,
+                       MessageIcon::Warning);
+    NewPass->setFocus();
+    m_checking = false;
+}
+
+void TPasswordForm::SaveButtonClick()
+{
+    SharedCursor *users = DM1->ADODataSet11;
+    if (!locateUser()) {
+        MessageBoxes::show(u"错误"_s, u"修改密码出现意外错误！"_s, MessageIcon::Critical);
+        return;
+    }
+    if (!Passwords::verify(users->value(u"密码"_s).toString(), OldPas->text())) {
+        MessageBoxes::show(u"错误"_s, u"您输入的旧密码有误，请重新输入！"_s, MessageIcon::Warning);
+        OldPas->setFocus();
+        return;
+    }
+    if (!UserStore::setPassword(*users, NewPas->text())) {
+        if (!users->lastErrorHandled())
+            MessageBoxes::show(u"错误"_s, u"修改密码出现意外错误！"_s, MessageIcon::Critical);
+        return;
+    }
+    MessageBoxes::show(u"信息"_s, u"密码修改成功！"_s, MessageIcon::Information);
+    accept();
+}
+
+void TPasswordForm::done(int result)
+{
+    OldPas->clear();
+    NewPas->clear();
+    NewPass->clear();
+    QDialog::done(result);
+}

@@ -1,0 +1,156 @@
+#include "userstore.h"
+
+#include "clock.h"
+#include "dm1.h"
+#include "passwords.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace UserStore {
+
+namespace {
+
+const QString Name = u"用户名"_s;
+const QString Password = u"密码"_s;
+const QString Type = u"用户类型"_s;
+const QStringList PermissionColumns{u"权限管理"_s, u"修改密码"_s, u"打印报表"_s,
+                                    u"导出数据"_s, u"备份还原"_s, u"查看日志"_s};
+
+int countUsers(TDM1 &dm, const QString &column, const QString &value, bool *ok)
+{
+    QSqlQuery q = dm.ADOQuery1();
+    q.setForwardOnly(true);
+    // column is one of our own constants; the value is bound.
+    *ok = q.prepare(u"SELECT count(*) FROM 用户 WHERE %1 = :v"_s.arg(column));
+    q.bindValue(u":v"_s, value);
+    *ok = *ok && q.exec() && q.next();
+    return *ok ? q.value(0).toInt() : 0;
+}
+
+} // namespace
+
+bool hasUsers(TDM1 &dm)
+{
+    QSqlQuery q = dm.ADOQuery1();
+    return q.exec(u"SELECT count(*) FROM 用户"_s) && q.next() && q.value(0).toInt() > 0;
+}
+
+bool createAdministrator(TDM1 &dm, const QString &name, const QString &password, QString *error)
+{
+    SharedCursor &users = *dm.ADODataSet11;
+    if (!users.isOpen() && !users.open()) {
+        *error = users.lastError();
+        return false;
+    }
+    users.append();
+    users.setValue(Name, name);
+    users.setValue(Password, Passwords::hash(password));
+    users.setValue(Type, AdministratorType);
+    for (const QString &column : PermissionColumns)
+        users.setValue(column, true);
+    if (!users.post()) {
+        *error = users.lastError();
+        users.cancel();
+        return false;
+    }
+    return true;
+}
+
+void SetUserPower(SharedCursor &users, UserPermissions *p)
+{
+    bool *flags[] = {&p->powerManage, &p->changePassword, &p->printReports,
+                     &p->exportData,  &p->backupRestore,  &p->viewLog};
+    for (qsizetype i = 0; i < PermissionColumns.size(); ++i) {
+        const int column = users.columnIndex(PermissionColumns[i]);
+        if (column < 0)
+            return;
+        *flags[i] = users.value(PermissionColumns[i]).toBool();
+    }
+}
+
+bool TestAdministrators(TDM1 &dm)
+{
+    bool ok = false;
+    const int administrators = countUsers(dm, Type, AdministratorType, &ok);
+    return ok && administrators <= 1 &&
+           dm.ADODataSet11->value(Type).toString() == AdministratorType;
+}
+
+bool isDuplicateName(TDM1 &dm, const QString &name)
+{
+    bool ok = false;
+    const int found = countUsers(dm, Name, name, &ok);
+    if (!ok)
+        return false; // the name goes through untested
+    switch (dm.ADODataSet11->state()) {
+    case SharedCursor::State::Edit:
+        return found == 1 && name.compare(dm.OldUserName, Qt::CaseInsensitive) != 0;
+    case SharedCursor::State::Insert:
+        return found >= 1;
+    default:
+        return false;
+    }
+}
+
+bool checkPassword(SharedCursor &users, const QString &typed)
+{
+    const QString stored = users.value(Password).toString();
+    if (!Passwords::verify(stored, typed))
+        return false;
+    if (!Passwords::isHash(stored))
+        setPassword(users, typed); // a password from before hashing: hash it now
+    return true;
+}
+
+bool setPassword(SharedCursor &users, const QString &password)
+{
+    const QString hashed = Passwords::hash(password);
+    if (hashed.isEmpty() || !users.edit() || !users.setValue(Password, hashed))
+        return false;
+    if (users.post())
+        return true;
+    users.cancel();
+    return false;
+}
+
+void UserLanding(TDM1 &dm, UserSession *session)
+{
+    SharedCursor &log = *dm.LogData;
+    if (!log.isOpen() && !log.open())
+        return;
+    if (!log.append())
+        return;
+    log.setValue(u"LoadDate"_s, Clock::now());
+    log.setValue(u"UserName"_s, session->CurrentUser);
+    session->LoginTime = Clock::now();
+    if (!log.post()) {
+        log.cancel();
+        return;
+    }
+    session->LoginDegree = log.value(u"Degree"_s);
+    log.requery();
+}
+
+void UserExitDate(TDM1 &dm, const UserSession &session)
+{
+    SharedCursor &log = *dm.LogData;
+    if (!log.isOpen() && !log.open())
+        return;
+    if (!session.LoginDegree.isNull() && log.locate(u"Degree"_s, session.LoginDegree)) {
+        if (!log.edit())
+            return;
+    } else {
+        // The login's row is gone (deleted in the log window): write a whole one.
+        if (!log.append())
+            return;
+        log.setValue(u"LoadDate"_s, session.LoginTime);
+        log.setValue(u"UserName"_s, session.CurrentUser);
+    }
+    log.setValue(u"OutDate"_s, Clock::now());
+    if (!log.post())
+        log.cancel();
+}
+
+} // namespace UserStore
