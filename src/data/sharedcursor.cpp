@@ -609,11 +609,17 @@ bool SharedCursor::edit()
         return true;
     if (m_state != State::Browse || m_current < 0)
         return false;
+    const QVariant key = keyValue();
     if (beforeEdit)
         beforeEdit(*this);
     const Row *row = rowAt(m_current);
     if (!row || m_keyIndex < 0)
         return false;
+    if (!CursorValues::same(m_types[m_keyIndex], row->value(m_keyIndex), key)) {
+        // The refresh found the row gone: edit nothing rather than another row.
+        setError(u"找不到要编辑的记录，它可能已被其他用户删除。"_s);
+        return false;
+    }
     m_buffer = m_original = *row;
     m_modified = false;
     setState(State::Edit);

@@ -138,10 +138,9 @@ void UserExitDate(TDM1 &dm, const UserSession &session)
     SharedCursor &log = *dm.LogData;
     if (!log.isOpen() && !log.open())
         return;
-    if (!session.LoginDegree.isNull() && log.locate(u"Degree"_s, session.LoginDegree)) {
-        if (!log.edit())
-            return;
-    } else {
+    const bool found =
+        !session.LoginDegree.isNull() && log.locate(u"Degree"_s, session.LoginDegree) && log.edit();
+    if (!found) {
         // The login's row is gone (deleted in the log window): write a whole one.
         if (!log.append())
             return;

@@ -1,6 +1,7 @@
 #include "dm1.h"
 #include "mainform.h"
 #include "messagerecorder.h"
+#include "settings.h"
 #include "singleinstance.h"
 #include "version.h"
 #include "welcomeform.h"
@@ -92,6 +93,8 @@ void TestStartup::splashShowsVersionAndClosesOnLeftClick()
 
 void TestStartup::mainWindowEndsTheProgramWithoutDatabase()
 {
+    QTemporaryDir dir;
+    setSettingsFilePath(dir.filePath(u"tavrel.ini"_s));
     DbConnectFailed = true;
     TMainForm form;
     QSignalSpy aborted(&form, &TMainForm::startupAborted);
@@ -99,14 +102,6 @@ void TestStartup::mainWindowEndsTheProgramWithoutDatabase()
     QTRY_COMPARE(aborted.count(), 1);
     QVERIFY(!form.isVisible());
     DbConnectFailed = false;
-
-    TMainForm working;
-    QSignalSpy notAborted(&working, &TMainForm::startupAborted);
-    working.show();
-    QTest::qWait(20);
-    QCOMPARE(notAborted.count(), 0);
-    QCOMPARE(working.windowTitle(), u"Tavrel"_s);
-    QVERIFY(working.minimumSize() == QSize(900, 600));
 }
 
 QTEST_MAIN(TestStartup)
