@@ -63,8 +63,8 @@ void TLogForm::showEvent(QShowEvent *event)
                                     {u"LoadDate"_s, u"登陆日期"_s, 155},
                                     {u"OutDate"_s, u"退出时间"_s, 155}});
     }
-    if (!DM1->LogData->isOpen())
-        DM1->LogData->open();
+    // Other workstations log in too: show the log as it stands now.
+    DM1->LogData->requery();
     QDialog::showEvent(event);
 }
 
