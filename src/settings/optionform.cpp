@@ -56,6 +56,7 @@ TOptionForm::TOptionForm(QWidget *parent)
     setWindowTitle(u"系统设置"_s);
 
     PageControl = named(new QTabWidget, u"PageControl"_s);
+    PageControl->setMinimumWidth(580);
     PageControl->addTab(backupPage(), u"数据备份"_s);
     PageControl->addTab(datePage(), u"日期"_s);
     PageControl->addTab(termPage(), u"近期安排"_s);
