@@ -1,20 +1,43 @@
 #include "mainform.h"
 
+#include "appicons.h"
+#include "blinkinglabel.h"
+#include "clock.h"
+#include "desktopshell.h"
 #include "dm1.h"
+#include "edgetuckaway.h"
+#include "groupbar.h"
 #include "mainactions.h"
+#include "mainstatusbar.h"
+#include "mdibackground.h"
 #include "messagebox.h"
+#include "reminderqueries.h"
 #include "settings.h"
+#include "traycontrol.h"
 #include "userstore.h"
+#include "welcomeform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLCDNumber>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -22,45 +45,165 @@ TMainForm *MainForm = nullptr;
 
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
-    , m_mdiArea(new QMdiArea(this))
+    , m_background(new MdiBackground)
     , m_actions(new MainActions(this))
 {
     setObjectName(u"MainForm"_s);
     setWindowTitle(u"Tavrel"_s);
+    setWindowIcon(AppIcons::phone());
     setMinimumSize(900, 600);
-    m_mdiArea->setObjectName(u"mdiArea"_s);
-    m_mdiArea->setBackground(QColor(0x3a, 0x6e, 0xa5));
-    setCentralWidget(m_mdiArea);
 
     std::tie(m_modulesMenu, m_windowsMenu) = m_actions->buildMenus(menuBar());
+    menuBar()->setObjectName(u"MainMenu1"_s);
     for (QAction *a : m_actions->windowActions()) {
         a->setEnabled(false); // until its window exists
         connect(a, &QAction::triggered, this, [this, a] { ShowWindows(a->data().toInt()); });
     }
     for (QAction *a : m_actions->reportActions())
         a->setEnabled(false);
-    m_actions->Help->setEnabled(false);
     connect(m_actions->FileExit1, &QAction::triggered, this, &QWidget::close);
     connect(m_actions->Logout, &QAction::triggered, this, &TMainForm::logoutUser);
-    connect(m_actions->Cascade, &QAction::triggered, m_mdiArea, &QMdiArea::cascadeSubWindows);
-    connect(m_actions->TileVertical, &QAction::triggered, m_mdiArea, &QMdiArea::tileSubWindows);
-    connect(m_actions->TileHorizontal, &QAction::triggered, m_mdiArea, &QMdiArea::tileSubWindows);
-    connect(m_actions->MinimizeAll, &QAction::triggered, this, [this] {
-        for (QMdiSubWindow *w : m_mdiArea->subWindowList())
+    connect(m_actions->Help, &QAction::triggered, this, &TMainForm::openHelp);
+    connect(m_actions->HelpAbout1, &QAction::triggered, this, &TMainForm::showAbout);
+
+    buildToolbar();
+    buildNavigation();
+
+    m_background->loadPicture(QCoreApplication::applicationDirPath());
+    QMdiArea *mdi = m_background;
+    connect(m_actions->Cascade, &QAction::triggered, mdi, &QMdiArea::cascadeSubWindows);
+    connect(m_actions->TileVertical, &QAction::triggered, mdi, &QMdiArea::tileSubWindows);
+    connect(m_actions->TileHorizontal, &QAction::triggered, mdi, &QMdiArea::tileSubWindows);
+    connect(m_actions->MinimizeAll, &QAction::triggered, this, [mdi] {
+        for (QMdiSubWindow *w : mdi->subWindowList())
             w->showMinimized();
     });
 
+    splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName(u"RzSizePanel1"_s);
+    splitter->setHandleWidth(7);
+    splitter->addWidget(RzGroupBar1);
+    splitter->addWidget(m_background);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({192, 800});
+    splitter->setCollapsible(1, false);
+    setCentralWidget(splitter);
+
+    statusPanes = new MainStatusBar(statusBar());
     statusBar()->setObjectName(u"RzStatusBar1"_s);
-    RzStatusPane2 = new QLabel;
-    RzStatusPane2->setObjectName(u"RzStatusPane2"_s);
-    RzStatusPane2->setFixedWidth(135);
-    statusBar()->addPermanentWidget(RzStatusPane2);
+    statusBar()->setSizeGripEnabled(true);
+    RzStatusPane2 = statusPanes->RzStatusPane2;
+
+    tray = new TrayControl(this, m_actions->FileExit1);
+    tuckAway = new EdgeTuckAway(this);
     restorePlacement();
 }
 
 TMainForm::~TMainForm()
 {
     savePlacement();
+}
+
+QMdiArea *TMainForm::mdiArea() const
+{
+    return m_background;
+}
+
+void TMainForm::buildToolbar()
+{
+    RzToolbar1 = addToolBar(u"RzToolbar1"_s);
+    RzToolbar1->setObjectName(u"RzToolbar1"_s);
+    RzToolbar1->setMovable(false);
+    RzToolbar1->setFixedHeight(44);
+    RzToolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    RzToolbar1->setIconSize(QSize(20, 20));
+    auto button = [this](const QString &name, const QString &text, const QString &hint,
+                         QStyle::StandardPixmap picture) {
+        auto *b = new QToolButton;
+        b->setObjectName(name);
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setStatusTip(hint);
+        b->setIcon(style()->standardIcon(picture));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFixedSize(60, 40);
+        b->setAutoRaise(true);
+        return b;
+    };
+    auto spacer = [this] {
+        auto *s = new QWidget;
+        s->setFixedWidth(12);
+        RzToolbar1->addWidget(s);
+    };
+    RzToolButton1 = button(u"RzToolButton1"_s, u"导航"_s, u"显示/隐藏功能导航"_s,
+                           QStyle::SP_FileDialogListView);
+    RzToolButton2 = button(u"RzToolButton2"_s, QString(), QString(), QStyle::SP_FileDialogInfoView);
+    RzToolButton2->setDefaultAction(m_actions->WorkScheduler);
+    RzToolButton2->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    RzToolButton4 = button(u"RzToolButton4"_s, u"刷新"_s, u"刷新数据"_s, QStyle::SP_BrowserReload);
+    RzToolButton5 =
+        button(u"RzToolButton5"_s, u"查询"_s, u"查询资料"_s, QStyle::SP_FileDialogContentsView);
+    RzToolButton5->setEnabled(false); // until the search window exists
+    RzToolButton6 =
+        button(u"RzToolButton6"_s, u"退出"_s, u"退出系统"_s, QStyle::SP_DialogCloseButton);
+    RzToolbar1->addWidget(RzToolButton1);
+    RzToolbar1->addWidget(RzToolButton2);
+    spacer();
+    RzToolbar1->addWidget(RzToolButton4);
+    RzToolbar1->addWidget(RzToolButton5);
+    spacer();
+    RzToolbar1->addWidget(RzToolButton6);
+    spacer();
+
+    panelLed = new QWidget;
+    panelLed->setObjectName(u"panelLed"_s);
+    panelLed->setStyleSheet(u"#panelLed { background: black; border-radius: 3px; }"_s);
+    lbState = new BlinkingLabel(u"空闲"_s, panelLed);
+    lbState->setObjectName(u"lbState"_s);
+    lbState->setFixedWidth(111);
+    ledNumber = new QLCDNumber(panelLed);
+    ledNumber->setObjectName(u"ledNumber"_s);
+    ledNumber->setDigitCount(16);
+    ledNumber->setSegmentStyle(QLCDNumber::Flat);
+    ledNumber->setFrameShape(QFrame::NoFrame);
+    ledNumber->setStyleSheet(u"color: #3cff5a;"_s);
+    ledNumber->display(QString());
+    auto *led = new QHBoxLayout(panelLed);
+    led->setContentsMargins(4, 2, 4, 2);
+    led->addWidget(lbState);
+    led->addWidget(ledNumber, 1);
+    panelLed->setFixedHeight(38);
+    RzToolbar1->addWidget(panelLed);
+
+    connect(RzToolButton1, &QToolButton::clicked, this, &TMainForm::toggleNavigation);
+    connect(RzToolButton4, &QToolButton::clicked, this, &TMainForm::refreshData);
+    connect(RzToolButton6, &QToolButton::clicked, m_actions->FileExit1, &QAction::trigger);
+}
+
+void TMainForm::buildNavigation()
+{
+    RzGroupBar1 = new GroupBar;
+    RzGroupBar1->setObjectName(u"RzGroupBar1"_s);
+    RzGroupBar1->setMinimumWidth(150);
+    RzGroup6 = RzGroupBar1->addGroup(u"RzGroup6"_s, u"生日提醒"_s);
+    connect(RzGroup6, &NavigationGroup::itemClicked, this, [this](int tag) {
+        if (tag > 0)
+            OClickBirthday(tag);
+    });
+    const MainActions &a = *m_actions;
+    const QList<std::tuple<QString, QString, QList<QAction *>>> groups{
+        {u"RzGroup3"_s, u"客户资料"_s, {a.ClientList, a.LinkManList}},
+        {u"RzGroup7"_s, u"行动管理"_s, {a.Bespeak, a.Visit}},
+        {u"RzGroup4"_s, u"产品管理"_s, {a.Reserve, a.SellList}},
+        {u"RzGroup2"_s, u"用户管理"_s, {a.PowerChange, a.ChangePassword}},
+        {u"RzGroup1"_s, u"系统设置"_s, {a.SystemLog, a.Area, a.Option}},
+        {u"RzGroup5"_s, u"系统维护"_s, {a.Sort, a.Compress, a.BackUpdata}},
+    };
+    for (const auto &[name, caption, actions] : groups) {
+        NavigationGroup *group = RzGroupBar1->addGroup(name, caption);
+        for (QAction *action : actions)
+            group->addAction(action);
+    }
 }
 
 void TMainForm::registerDialog(int tag, QDialog *dialog)
@@ -70,10 +213,61 @@ void TMainForm::registerDialog(int tag, QDialog *dialog)
         a->setEnabled(true);
 }
 
+void TMainForm::registerChildWindow(int tag, const QString &className, WindowFactory create)
+{
+    m_children.insert(tag, {className, std::move(create), {}});
+    if (QAction *a = m_actions->forTag(tag))
+        a->setEnabled(true);
+}
+
 void TMainForm::ShowWindows(int tag)
 {
-    if (QDialog *dialog = m_dialogs.value(tag))
+    if (m_children.contains(tag)) {
+        ChildWindow &child = m_children[tag];
+        child.reference = ShowChildWindow(child.className, child.create);
+    } else if (QDialog *dialog = m_dialogs.value(tag)) {
         dialog->exec();
+    }
+}
+
+QWidget *TMainForm::findChildWindow(const QString &className) const
+{
+    for (QMdiSubWindow *sub : m_background->subWindowList()) {
+        if (sub->widget() && sub->widget()->objectName() == className)
+            return sub->widget();
+    }
+    return nullptr;
+}
+
+QWidget *TMainForm::ShowChildWindow(const QString &className, const WindowFactory &create)
+{
+    if (m_session.CompactMode) {
+        QWidget *window = create(this);
+        window->setObjectName(className);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowFlag(Qt::Window);
+        window->setWindowModality(Qt::ApplicationModal);
+        window->showNormal();
+        return window;
+    }
+    if (QWidget *open = findChildWindow(className)) {
+        auto *sub = qobject_cast<QMdiSubWindow *>(open->parentWidget());
+        if (sub->isMinimized())
+            sub->showNormal();
+        else
+            sub->show();
+        sub->raise();
+        m_background->setActiveSubWindow(sub);
+        open->setFocus();
+        return open;
+    }
+    QWidget *window = create(this);
+    window->setObjectName(className);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = m_background->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->showMaximized();
+    return window;
 }
 
 void TMainForm::LoadPower()
@@ -81,7 +275,8 @@ void TMainForm::LoadPower()
     const UserPermissions &p = m_session.permissions;
     auto apply = [this](QAction *action, bool allowed) {
         const int tag = action->data().toInt();
-        const bool built = m_dialogs.contains(tag) && !m_actions->reportActions().contains(action);
+        const bool built = !m_actions->reportActions().contains(action) &&
+                           (m_dialogs.contains(tag) || m_children.contains(tag));
         action->setEnabled(allowed && built);
     };
     apply(m_actions->PowerChange, p.powerManage);
@@ -134,10 +329,38 @@ void TMainForm::FormShow()
         abortStartup();
         return;
     }
+    afterLogin();
+    if (readBoolSetting(Setting::ShowCal) && !m_session.CompactMode &&
+        m_actions->WorkScheduler->isEnabled())
+        m_actions->WorkScheduler->trigger();
+    if (m_session.CompactMode)
+        applyCompactMode();
+}
+
+void TMainForm::afterLogin()
+{
     RzStatusPane2->setText(u"用户："_s + m_session.CurrentUser);
-    if (DM1)
-        DM1->setCurrentUserName(m_session.CurrentUser);
     LoadPower();
+    if (DM1) {
+        DM1->setCurrentUserName(m_session.CurrentUser);
+        ReminderQueries::openTodaysLists(*DM1, m_session.CurrentUser, Clock::today());
+    }
+}
+
+void TMainForm::applyCompactMode()
+{
+    panelLed->hide();
+    for (QAction *a : RzToolbar1->actions()) {
+        if (RzToolbar1->widgetForAction(a) == RzToolButton1)
+            a->setVisible(false);
+    }
+    m_modulesMenu->menuAction()->setVisible(false);
+    m_windowsMenu->menuAction()->setVisible(false);
+    showNormal();
+    setMinimumWidth(300);
+    resize(300, height());
+    m_background->closeAllSubWindows();
+    m_background->hide(); // the navigation fills the window
 }
 
 void TMainForm::logoutUser()
@@ -145,7 +368,7 @@ void TMainForm::logoutUser()
     if (DM1 && m_session.LoggedIn)
         UserStore::UserExitDate(*DM1, m_session);
     m_session = UserSession();
-    m_mdiArea->closeAllSubWindows();
+    m_background->closeAllSubWindows();
     RzStatusPane2->clear();
     LoadPower();
     if (!runLogin()) {
@@ -154,10 +377,100 @@ void TMainForm::logoutUser()
         emit startupAborted();
         return;
     }
-    RzStatusPane2->setText(u"用户："_s + m_session.CurrentUser);
-    if (DM1)
-        DM1->setCurrentUserName(m_session.CurrentUser);
-    LoadPower();
+    afterLogin();
+}
+
+void TMainForm::refreshData()
+{
+    QString error;
+    if (DM1 && !DM1->refreshAll(&error))
+        MessageBoxes::show(u"错误"_s, u"数据库刷新失败!"_s, MessageIcon::Critical);
+}
+
+void TMainForm::ShowCalendar()
+{
+    RzGroup6->clearItems();
+    QList<ReminderQueries::BirthdayContact> contacts;
+    const bool ok = DM1 && ReminderQueries::contactsWithBirthday(*DM1, Clock::today(), &contacts);
+    if (!ok && contacts.isEmpty())
+        return; // an error leaves the group as far as it got
+    RzGroup6->addItem(contacts.isEmpty()
+                          ? u"今天没有联系人生日"_s
+                          : u"今天有 "_s + QString::number(contacts.size()) + u" 个联系人过生日"_s,
+                      0);
+    for (qsizetype i = 0; i < contacts.size(); ++i)
+        RzGroup6->addItem(QString::number(i + 1) + u"、"_s + contacts[i].name, contacts[i].num);
+}
+
+void TMainForm::OClickBirthday(int contactNum)
+{
+    ShowWindows(62);
+    const ChildWindow child = m_children.value(62);
+    if (child.reference && locateContact)
+        locateContact(child.reference, contactNum);
+}
+
+void TMainForm::toggleNavigation()
+{
+    if (isNavigationCollapsed()) {
+        splitter->setSizes(m_navigationSizes.isEmpty() ? QList<int>{192, width() - 192}
+                                                       : m_navigationSizes);
+    } else {
+        m_navigationSizes = splitter->sizes();
+        splitter->setSizes({0, width()});
+    }
+    RzToolButton1->setIcon(style()->standardIcon(
+        isNavigationCollapsed() ? QStyle::SP_ArrowRight : QStyle::SP_FileDialogListView));
+}
+
+bool TMainForm::isNavigationCollapsed() const
+{
+    return splitter->sizes().value(0) == 0;
+}
+
+void TMainForm::setLineBusy(bool busy, const QString &number)
+{
+    lbState->setText(busy ? u"通话中"_s : u"空闲"_s);
+    lbState->setBlinking(busy);
+    ledNumber->display(number);
+    tray->setBusy(busy);
+}
+
+void TMainForm::openHelp()
+{
+    const QString help =
+        QDir(QCoreApplication::applicationDirPath()).filePath(u"help/index.html"_s);
+    DesktopShell::open(QUrl::fromLocalFile(help)); // errors are ignored
+}
+
+void TMainForm::showAbout()
+{
+    if (WelcomeForm)
+        WelcomeForm->exec();
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (panelLed->isVisible() || !m_shown)
+        panelLed->setFixedWidth(qMax(120, width() - 340));
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimised, the program lives in the tray where there is one.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && tray->isAvailable())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        statusPanes->RzStatusPane1->setText(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -176,6 +489,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::restorePlacement()
 {
+    // The stored position and size are used as they are; the first start
+    // (no settings yet) opens at 0,0.
     if (readIntSetting(Setting::MaxWindow) == 1) {
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
@@ -187,7 +502,7 @@ void TMainForm::restorePlacement()
 
 void TMainForm::savePlacement()
 {
-    if (!m_shown)
+    if (!m_shown || m_session.CompactMode)
         return;
     const QRect normal = isMaximized() ? normalGeometry() : geometry();
     writeIntSetting(Setting::WindowLeft, normal.left()) &&

@@ -6,15 +6,29 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
+class BlinkingLabel;
+class EdgeTuckAway;
+class GroupBar;
 class MainActions;
+class MainStatusBar;
+class MdiBackground;
+class NavigationGroup;
 class QDialog;
+class QLCDNumber;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+class TrayControl;
 
-// The program's main window: an MDI frame for the list windows, the menus
-// and actions, the login that follows the first showing, and the user's
-// session until the program ends.
+// The program's main window: an MDI frame for the list windows with menus,
+// toolbar, line panel, navigation bar and status bar; the login and the
+// start-up work that follow its first showing; the user's session until the
+// program ends; the tray icon and the tuck-away at the screen edge.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -23,7 +37,9 @@ public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    QMdiArea *mdiArea() const { return m_mdiArea; }
+    using WindowFactory = std::function<QWidget *(QWidget *owner)>;
+
+    QMdiArea *mdiArea() const;
     MainActions *actions() const { return m_actions; }
     UserSession &session() { return m_session; }
     const UserSession &session() const { return m_session; }
@@ -32,14 +48,44 @@ public:
     void setLoginDialog(QDialog *login) { m_login = login; }
     // A modal dialog opened by a window action's tag.
     void registerDialog(int tag, QDialog *dialog);
+    // A list window opened by a window action's tag, created on first use.
+    void registerChildWindow(int tag, const QString &className, WindowFactory create);
 
     void ShowWindows(int tag);
+    // One window of a class: an open one is brought forward, else a new one
+    // becomes a maximised child; in compact mode always a new modal window.
+    QWidget *ShowChildWindow(const QString &className, const WindowFactory &create);
     // Enables the protected actions from the logged-in user's permissions.
     void LoadPower();
     // Ends the session and logs in again; a cancelled login ends the program.
     void logoutUser();
+    // Reads the shared lists again; "数据库刷新失败!" on an error.
+    void refreshData();
+    // Rebuilds the birthday group with today's birthdays.
+    void ShowCalendar();
+    void OClickBirthday(int contactNum);
+    void toggleNavigation();
+    bool isNavigationCollapsed() const;
+    void applyCompactMode();
 
+    // The line state display (driven by the call handling).
+    void setLineBusy(bool busy, const QString &number = {});
+
+    // Hooks of later parts: the contact list's locate, the search window.
+    std::function<void(QWidget *contactList, int contactNum)> locateContact;
+
+    QToolBar *RzToolbar1;
+    QToolButton *RzToolButton1, *RzToolButton2, *RzToolButton4, *RzToolButton5, *RzToolButton6;
+    QWidget *panelLed;
+    BlinkingLabel *lbState;
+    QLCDNumber *ledNumber;
+    QSplitter *splitter;
+    GroupBar *RzGroupBar1;
+    NavigationGroup *RzGroup6;
+    MainStatusBar *statusPanes;
     QLabel *RzStatusPane2;
+    TrayControl *tray;
+    EdgeTuckAway *tuckAway;
 
 signals:
     // The first showing found no database, or no login succeeded: the program ends.
@@ -48,22 +94,39 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void FormShow();
     bool runLogin();
+    void afterLogin();
     void abortStartup();
     void applyProvider();
     void restorePlacement();
     void savePlacement();
+    void buildToolbar();
+    void buildNavigation();
+    void openHelp();
+    void showAbout();
+    QWidget *findChildWindow(const QString &className) const;
 
-    QMdiArea *m_mdiArea;
+    MdiBackground *m_background;
     MainActions *m_actions;
     QMenu *m_modulesMenu = nullptr;
     QMenu *m_windowsMenu = nullptr;
     QPointer<QDialog> m_login;
     QHash<int, QPointer<QDialog>> m_dialogs;
+    struct ChildWindow
+    {
+        QString className;
+        WindowFactory create;
+        QPointer<QWidget> reference;
+    };
+    QHash<int, ChildWindow> m_children;
     UserSession m_session;
+    QList<int> m_navigationSizes;
     bool m_shown = false;
     bool m_askBeforeClosing = true;
 };

@@ -46,6 +46,7 @@ int runTavrel(QApplication &app)
     PowerSetForm = new TPowerSetForm(EditPowerForm, MainForm);
     LoadForm = new TLoadForm(&MainForm->session(), MainForm);
     DM1 = new TDM1(QDir::currentPath(), &app);
+    QObject::connect(DM1, &TDM1::birthdaysRequested, MainForm, &TMainForm::ShowCalendar);
     DM1->DataModuleCreate();
     OptionForm = new TOptionForm(MainForm);
     PasswordForm = new TPasswordForm([] { return MainForm->session().CurrentUser; }, MainForm);

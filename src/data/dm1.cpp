@@ -276,6 +276,22 @@ void TDM1::GoToDataSet(SharedCursor *source, SharedCursor *target)
     target->locate(u"Num"_s, num);
 }
 
+bool TDM1::refreshAll(QString *error)
+{
+    // Today's calls are not among them: they follow the day's own changes.
+    const QList<SharedCursor *> order{ADODataSet1, ADODataSet2, ADODataSet3,  ADODataSet4,
+                                      ADODataSet5, ADODataSet6, ADODataSet7,  ADODataSet8,
+                                      Ado_DsRc,    Ado_DsRc1,   ADODataSet10, ADOTable1,
+                                      LinkManList, SellList,    ADODataSet11, LogData};
+    for (SharedCursor *c : order) {
+        if (c->isOpen() && !c->requery()) {
+            *error = c->lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 int TDM1::ShowMsgBox(const QString &text, int kind)
 {
     return ::ShowMsgBox(text, kind);

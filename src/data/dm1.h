@@ -69,6 +69,10 @@ public:
     // is current in a flat list cursor.
     void GoToDataSet(SharedCursor *source, SharedCursor *target);
 
+    // Reads the shared lists again, in the refresh button's order; stops at
+    // the first error and says where in *error.
+    bool refreshAll(QString *error);
+
     static int ShowMsgBox(const QString &text, int kind);
     // The report of a failed save through a cursor whose errors are reported.
     static QString postErrorText(const QString &databaseError);

@@ -45,10 +45,25 @@ bool installReferenceData(QSqlDatabase db, SqlEngine engine, QString *error)
     return true;
 }
 
+// Birthdays are looked up by month and day; today's calls by user and date.
+bool addReminderIndexes(QSqlDatabase db, SqlEngine engine, QString *error)
+{
+    const QString birthday =
+        engine == SqlEngine::PostgreSQL
+            ? u"CREATE INDEX ix_LinkMan_birthday ON LinkMan "
+              "((extract(month from Birthday) * 100 + extract(day from Birthday)))"_s
+            : u"CREATE INDEX ix_LinkMan_birthday ON LinkMan (substr(Birthday, 6, 5))"_s;
+    return execAll(
+        db,
+        {birthday,
+         u"CREATE INDEX ix_ClientVisit_Personnel_Dates ON ClientVisit (Personnel, Dates)"_s},
+        error);
+}
+
 // Index i brings the schema from version i to version i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {createTables, installReferenceData};
+    static const QList<Step> all = {createTables, installReferenceData, addReminderIndexes};
     return all;
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class QLabel;
+class QStatusBar;
+
+// The panes of the main window's status bar, left to right: the hint of what
+// is under the mouse, the clock, the user, Num Lock, Caps Lock and the state
+// of the telephone connection.
+class MainStatusBar : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MainStatusBar(QStatusBar *bar);
+
+    QLabel *RzStatusPane1;  // hints
+    QLabel *RzClockStatus1; // "YYYY年MM月DD日 DDDD HH:NN:SS"
+    QLabel *RzStatusPane2;  // "用户：" + name
+    QLabel *RzKeyStatus1;   // Num Lock
+    QLabel *RzKeyStatus2;   // Caps Lock
+    QLabel *statusHardware;
+
+    static QString clockText(const QDateTime &now);
+    void setHardwareState(bool connected);
+    void tick();
+
+private:
+    void updateLockKeys();
+    QTimer m_clock;
+};
