@@ -117,6 +117,7 @@ void TMainForm::buildToolbar()
     RzToolbar1->setFixedHeight(44);
     RzToolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     RzToolbar1->setIconSize(QSize(20, 20));
+    RzToolbar1->setStyleSheet(u"QToolBar { spacing: 0px; padding: 0px; }"_s);
     auto button = [this](const QString &name, const QString &text, const QString &hint,
                          QStyle::StandardPixmap picture) {
         auto *b = new QToolButton;
@@ -132,7 +133,7 @@ void TMainForm::buildToolbar()
     };
     auto spacer = [this] {
         auto *s = new QWidget;
-        s->setFixedWidth(12);
+        s->setFixedWidth(6);
         RzToolbar1->addWidget(s);
     };
     RzToolButton1 = button(u"RzToolButton1"_s, u"导航"_s, u"显示/隐藏功能导航"_s,
@@ -146,7 +147,7 @@ void TMainForm::buildToolbar()
     RzToolButton5->setEnabled(false); // until the search window exists
     RzToolButton6 =
         button(u"RzToolButton6"_s, u"退出"_s, u"退出系统"_s, QStyle::SP_DialogCloseButton);
-    RzToolbar1->addWidget(RzToolButton1);
+    m_navigationButtonAction = RzToolbar1->addWidget(RzToolButton1);
     RzToolbar1->addWidget(RzToolButton2);
     spacer();
     RzToolbar1->addWidget(RzToolButton4);
@@ -173,7 +174,7 @@ void TMainForm::buildToolbar()
     led->addWidget(lbState);
     led->addWidget(ledNumber, 1);
     panelLed->setFixedHeight(38);
-    RzToolbar1->addWidget(panelLed);
+    m_panelLedAction = RzToolbar1->addWidget(panelLed);
 
     connect(RzToolButton1, &QToolButton::clicked, this, &TMainForm::toggleNavigation);
     connect(RzToolButton4, &QToolButton::clicked, this, &TMainForm::refreshData);
@@ -349,11 +350,9 @@ void TMainForm::afterLogin()
 
 void TMainForm::applyCompactMode()
 {
-    panelLed->hide();
-    for (QAction *a : RzToolbar1->actions()) {
-        if (RzToolbar1->widgetForAction(a) == RzToolButton1)
-            a->setVisible(false);
-    }
+    m_panelLedAction->setVisible(false);
+    m_navigationButtonAction->setVisible(false);
+    statusPanes->setCompact(true);
     m_modulesMenu->menuAction()->setVisible(false);
     m_windowsMenu->menuAction()->setVisible(false);
     showNormal();
@@ -452,7 +451,7 @@ void TMainForm::showAbout()
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (panelLed->isVisible() || !m_shown)
+    if (m_panelLedAction->isVisible())
         panelLed->setFixedWidth(qMax(120, width() - 340));
 }
 

@@ -127,6 +127,8 @@ private:
     QHash<int, ChildWindow> m_children;
     UserSession m_session;
     QList<int> m_navigationSizes;
+    QAction *m_navigationButtonAction = nullptr;
+    QAction *m_panelLedAction = nullptr;
     bool m_shown = false;
     bool m_askBeforeClosing = true;
 };

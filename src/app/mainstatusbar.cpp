@@ -93,6 +93,18 @@ void MainStatusBar::updateLockKeys()
     RzKeyStatus2->setText(known && caps ? u"CAPS"_s : QString());
 }
 
+void MainStatusBar::setCompact(bool compact)
+{
+    for (QLabel *pane : {RzStatusPane1, RzKeyStatus1, RzKeyStatus2, statusHardware})
+        pane->setVisible(!compact);
+    if (compact) {
+        RzClockStatus1->setMinimumWidth(0);
+        RzClockStatus1->setMaximumWidth(QWIDGETSIZE_MAX);
+        RzStatusPane2->setMinimumWidth(0);
+        RzStatusPane2->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
 void MainStatusBar::setHardwareState(bool connected)
 {
     statusHardware->setText(connected ? u"硬件连接正常"_s : u"硬件连接失败"_s);

@@ -25,6 +25,8 @@ public:
 
     static QString clockText(const QDateTime &now);
     void setHardwareState(bool connected);
+    // The narrow bar of compact mode keeps the clock and the user only.
+    void setCompact(bool compact);
     void tick();
 
 private:

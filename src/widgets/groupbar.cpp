@@ -1,6 +1,7 @@
 #include "groupbar.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,15 +40,15 @@ QString NavigationGroup::caption() const
     return m_header->text();
 }
 
-QToolButton *NavigationGroup::newItem()
+QPushButton *NavigationGroup::newItem()
 {
-    auto *item = new QToolButton(m_body);
-    item->setAutoRaise(true);
-    item->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto *item = new QPushButton(m_body);
+    item->setFlat(true);
     item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    item->setStyleSheet(u"QToolButton { text-align: left; padding: 3px; color: #12365a; }"
-                        "QToolButton:hover { color: #c0392b; text-decoration: underline; }"
-                        "QToolButton:disabled { color: #9aa5b1; }"_s);
+    item->setStyleSheet(
+        u"QPushButton { text-align: left; padding: 3px 6px; color: #12365a; border: none; }"
+        "QPushButton:hover { color: #c0392b; text-decoration: underline; }"
+        "QPushButton:disabled { color: #9aa5b1; }"_s);
     item->setCursor(Qt::PointingHandCursor);
     m_bodyLayout->addWidget(item);
     m_items << item;
@@ -56,14 +57,24 @@ QToolButton *NavigationGroup::newItem()
 
 void NavigationGroup::addAction(QAction *action)
 {
-    newItem()->setDefaultAction(action);
+    QPushButton *item = newItem();
+    item->setObjectName(action->objectName());
+    auto follow = [item, action] {
+        item->setText(action->text());
+        item->setEnabled(action->isEnabled());
+        item->setVisible(action->isVisible());
+        item->setStatusTip(action->statusTip());
+    };
+    follow();
+    connect(action, &QAction::changed, item, follow);
+    connect(item, &QPushButton::clicked, action, &QAction::trigger);
 }
 
-QToolButton *NavigationGroup::addItem(const QString &caption, int tag)
+QPushButton *NavigationGroup::addItem(const QString &caption, int tag)
 {
-    QToolButton *item = newItem();
+    QPushButton *item = newItem();
     item->setText(caption);
-    connect(item, &QToolButton::clicked, this,
+    connect(item, &QPushButton::clicked, this,
             [this, tag, caption] { emit itemClicked(tag, caption); });
     return item;
 }

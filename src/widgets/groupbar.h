@@ -3,6 +3,7 @@
 #include <QScrollArea>
 
 class QAction;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -17,9 +18,9 @@ public:
 
     QString caption() const;
     void addAction(QAction *action);
-    QToolButton *addItem(const QString &caption, int tag);
+    QPushButton *addItem(const QString &caption, int tag);
     void clearItems();
-    QList<QToolButton *> items() const { return m_items; }
+    QList<QPushButton *> items() const { return m_items; }
     void setExpanded(bool expanded);
     bool isExpanded() const { return m_expanded; }
 
@@ -27,12 +28,12 @@ signals:
     void itemClicked(int tag, const QString &caption);
 
 private:
-    QToolButton *newItem();
+    QPushButton *newItem();
 
     QToolButton *m_header;
     QWidget *m_body;
     QVBoxLayout *m_bodyLayout;
-    QList<QToolButton *> m_items;
+    QList<QPushButton *> m_items;
     bool m_expanded = true;
 };
 

@@ -1,16 +1,29 @@
+#include "blinkinglabel.h"
+#include "clock.h"
+#include "groupbar.h"
 #include "loadform.h"
 #include "mainactions.h"
 #include "mainform.h"
 #include "passwords.h"
+#include "settings.h"
+#include "traycontrol.h"
 #include "usersfixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +40,15 @@ private slots:
     void permissionsEnableActions();
     void closingAsksAndStampsTheLogout();
     void logoutLogsInAgain();
+    void childWindowsAreReused();
+    void compactMode();
+    void placementRoundTrip_data();
+    void placementRoundTrip();
+    void birthdayGroup_data();
+    void birthdayGroup();
+    void todaysListsAfterLogin();
+    void refreshFailureIsReported();
+    void lineStateDisplay();
 
 private:
     void answerLogin(const QString &name, const QString &password);
@@ -64,6 +86,7 @@ void TestMainForm::cleanup()
 {
     m_main.reset();
     m_f.reset();
+    Clock::reset();
 }
 
 void TestMainForm::answerLogin(const QString &name, const QString &password)
@@ -170,6 +193,205 @@ void TestMainForm::logoutLogsInAgain()
     QVERIFY(!m_main->isVisible());
     QVERIFY(m_f->boxes().shown.isEmpty());
     QCOMPARE(m_f->scalar(u"SELECT count(*) FROM Log WHERE OutDate IS NOT NULL"_s).toInt(), 2);
+}
+
+// A stand-in for a list window.
+static QWidget *makeList(QWidget *owner)
+{
+    auto *w = new QWidget(owner);
+    w->resize(300, 200);
+    return w;
+}
+
+void TestMainForm::childWindowsAreReused()
+{
+    m_main->registerChildWindow(51, u"TClientListForm"_s, makeList);
+    QVERIFY(m_main->actions()->ClientList->isEnabled());
+    showAndLogIn(u"zhang"_s, u"pw"_s);
+    QMdiArea *mdi = m_main->mdiArea();
+    m_main->ShowWindows(51);
+    QCOMPARE(mdi->subWindowList().size(), 1);
+    QMdiSubWindow *sub = mdi->subWindowList().first();
+    QVERIFY(sub->isMaximized());
+    sub->showMinimized();
+    m_main->actions()->ClientList->trigger();
+    QCOMPARE(mdi->subWindowList().size(), 1);
+    QVERIFY(!sub->isMinimized());
+    QVERIFY(!sub->isMaximized()); // a minimised one comes back in normal size
+    sub->close();
+    QTRY_COMPARE(mdi->subWindowList().size(), 0);
+    m_main->ShowWindows(51);
+    QCOMPARE(mdi->subWindowList().size(), 1);
+    m_main->ShowWindows(99); // no such tag: nothing
+    QCOMPARE(mdi->subWindowList().size(), 1);
+}
+
+void TestMainForm::compactMode()
+{
+    m_main->registerChildWindow(51, u"TClientListForm"_s, makeList);
+    // The answer is queued behind the first showing, which opens the login.
+    QTimer::singleShot(0, this, [] {
+        UsersFixture::onNextModal([](QWidget *w) {
+            auto *login = qobject_cast<TLoadForm *>(w);
+            login->RzComboBox1->setCurrentIndex(login->RzComboBox1->findText(u"zhang"_s));
+            login->RzEdit1->setText(u"pw"_s);
+            login->checkMiniShow->setChecked(true);
+            QTest::mouseClick(login->btnOK, Qt::LeftButton);
+        });
+    });
+    m_main->show();
+    QTRY_VERIFY(m_main->session().LoggedIn);
+    QVERIFY(m_main->session().CompactMode);
+    QTRY_COMPARE(m_main->width(), 300);
+    QVERIFY(!m_main->panelLed->isVisible());
+    QVERIFY(!m_main->RzToolButton1->isVisible());
+    const QList<QAction *> menus = m_main->menuBar()->actions();
+    QVERIFY(!menus[1]->isVisible() && !menus[3]->isVisible()); // 功能模块, 窗口
+    QVERIFY(menus[0]->isVisible() && menus[2]->isVisible() && menus[4]->isVisible());
+    QVERIFY(m_main->RzGroupBar1->isVisible());
+
+    // Every opening is a new modal window.
+    QWidget *first = m_main->ShowChildWindow(u"TClientListForm"_s, makeList);
+    QWidget *second = m_main->ShowChildWindow(u"TClientListForm"_s, makeList);
+    QVERIFY(first != second);
+    QVERIFY(first->isModal() && second->isModal());
+    QVERIFY(m_main->mdiArea()->subWindowList().isEmpty());
+    first->close();
+    second->close();
+}
+
+void TestMainForm::placementRoundTrip_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximized") << true;
+}
+
+void TestMainForm::placementRoundTrip()
+{
+    QFETCH(bool, maximized);
+    // Without settings: not maximised, at 0,0, and the minimum width wins over 800.
+    QVERIFY(!m_main->isMaximized());
+    QCOMPARE(m_main->geometry(), QRect(0, 0, 900, 600));
+
+    showAndLogIn(u"zhang"_s, u"pw"_s);
+    m_main->setGeometry(40, 50, 1000, 700);
+    if (maximized)
+        m_main->showMaximized();
+    m_main.reset();
+    QCOMPARE(readSetting(Setting::MaxWindow), maximized ? u"1"_s : u"0"_s);
+    QCOMPARE(readIntSetting(Setting::WindowWidth), 1000);
+    QCOMPARE(readIntSetting(Setting::WindowHeight), 700);
+
+    TMainForm again;
+    QCOMPARE(bool(again.windowState() & Qt::WindowMaximized), maximized);
+    if (!maximized)
+        QCOMPARE(again.geometry(), QRect(40, 50, 1000, 700));
+
+    QVERIFY(writeSetting(Setting::MaxWindow, u"-1"_s)); // only "1" maximises
+    TMainForm notMaximized;
+    QVERIFY(!(notMaximized.windowState() & Qt::WindowMaximized));
+}
+
+void TestMainForm::birthdayGroup_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QStringList>("items");
+    const QString none = u"今天没有联系人生日"_s;
+    QTest::newRow("nobody") << QDate(2026, 12, 14) << QStringList{none};
+    QTest::newRow("three") << QDate(2026, 12, 13)
+                           << QStringList{u"今天有 3 个联系人过生日"_s, u"1、张三"_s, u"2、李四"_s,
+                                          u"3、王五"_s};
+    QTest::newRow("29 February, leap year")
+        << QDate(2028, 2, 29) << QStringList{u"今天有 1 个联系人过生日"_s, u"1、闰日"_s};
+    QTest::newRow("28 February, common year") << QDate(2027, 2, 28) << QStringList{none};
+    QTest::newRow("1 March, common year") << QDate(2027, 3, 1) << QStringList{none};
+}
+
+void TestMainForm::birthdayGroup()
+{
+    QFETCH(QDate, today);
+    QFETCH(QStringList, items);
+    const QStringList born{u"1970-12-13 00:00:00"_s, u"1985-12-13 00:00:00"_s,
+                           u"2001-12-13 00:00:00"_s};
+    const QStringList names{u"张三"_s, u"李四"_s, u"王五"_s};
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(m_f->exec(
+            u"INSERT INTO LinkMan (ClientName, LinkManID, Birthday) VALUES ('甲', ?, ?)"_s,
+            {names[i], born[i]}));
+    QVERIFY(m_f->exec(
+        u"INSERT INTO LinkMan (ClientName, LinkManID, Birthday) VALUES ('甲', '闰日', '1996-02-29 00:00:00')"_s));
+    QVERIFY(m_f->exec(u"INSERT INTO LinkMan (ClientName, LinkManID) VALUES ('甲', '没有生日')"_s));
+    Clock::setNow(today.startOfDay().addSecs(9 * 3600));
+    m_main->ShowCalendar();
+    QStringList shown;
+    for (QPushButton *item : m_main->RzGroup6->items())
+        shown << item->text();
+    if (items.size() > 1)
+        std::sort(shown.begin() + 1, shown.end()); // the database picks the order
+    QCOMPARE(shown.size(), items.size());
+    QCOMPARE(shown.first(), items.first());
+    QCOMPARE(QSet<QString>(shown.begin() + 1, shown.end()).size(), items.size() - 1);
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        QVERIFY(shown[i].startsWith(QString::number(i) + u"、"_s) || items.contains(shown[i]));
+}
+
+void TestMainForm::todaysListsAfterLogin()
+{
+    const QDateTime now(QDate(2026, 12, 13), QTime(15, 0));
+    Clock::setNow(now);
+    const QVariantList rows[] = {{u"zhang"_s, u"2026-12-13 08:00:00"_s},
+                                 {u"zhang"_s, u"2026-12-13 23:59:59"_s},
+                                 {u"zhang"_s, u"2026-12-12 23:59:59"_s},
+                                 {u"zhang"_s, u"2026-12-14 00:00:00"_s},
+                                 {u"li"_s, u"2026-12-13 09:00:00"_s}};
+    for (const QVariantList &row : rows)
+        QVERIFY(m_f->exec(u"INSERT INTO ClientVisit (Personnel, Dates) VALUES (?, ?)"_s, row));
+    QVERIFY(m_f->exec(
+        u"INSERT INTO tb_Client_rc (UserName, Caption) VALUES ('zhang', 'a'), ('li', 'b')"_s));
+    showAndLogIn(u"zhang"_s, u"pw"_s);
+    SharedCursor *calls = m_f->dm().ADODataSet9;
+    QVERIFY(calls->isOpen());
+    QCOMPARE(calls->rowCount(), 2);
+    QCOMPARE(calls->value(u"Dates"_s).toDateTime(),
+             QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59)));
+    QCOMPARE(m_f->dm().Ado_DsRc1->rowCount(), 1);
+    QCOMPARE(m_f->dm().Ado_DsRc1->value(u"Caption"_s).toString(), u"a"_s);
+}
+
+void TestMainForm::refreshFailureIsReported()
+{
+    showAndLogIn(u"zhang"_s, u"pw"_s);
+    m_main->refreshData();
+    QVERIFY(m_f->boxes().shown.isEmpty());
+    QSqlQuery q = m_f->dm().ADOQuery1();
+    QVERIFY(q.exec(u"DROP TABLE ProductInfo"_s));
+    QTest::mouseClick(m_main->RzToolButton4, Qt::LeftButton);
+    QCOMPARE(m_f->shownTexts(), QStringList{u"数据库刷新失败!"_s});
+    QCOMPARE(m_f->boxes().last().caption, u"错误"_s);
+    QCOMPARE(m_f->boxes().last().icon, MessageIcon::Critical);
+}
+
+void TestMainForm::lineStateDisplay()
+{
+    showAndLogIn(u"zhang"_s, u"pw"_s);
+    QCOMPARE(m_main->lbState->text(), u"空闲"_s);
+    QVERIFY(!m_main->tray->isAvailable()); // no tray offscreen; the program runs on
+    m_main->setLineBusy(true, u"13800138000"_s);
+    QVERIFY(m_main->lbState->isBlinking());
+    QVERIFY(m_main->tray->isBusy());
+    QCOMPARE(m_main->ledNumber->digitCount(), 16);
+    m_main->setLineBusy(false);
+    QVERIFY(!m_main->lbState->isBlinking());
+    QVERIFY(!m_main->tray->isBusy());
+    m_main->resize(1200, 700);
+    QCOMPARE(m_main->panelLed->width(), 1200 - 340);
+
+    QVERIFY(!m_main->isNavigationCollapsed());
+    QTest::mouseClick(m_main->RzToolButton1, Qt::LeftButton);
+    QVERIFY(m_main->isNavigationCollapsed());
+    QTest::mouseClick(m_main->RzToolButton1, Qt::LeftButton);
+    QVERIFY(!m_main->isNavigationCollapsed());
 }
 
 QTEST_MAIN(TestMainForm)
