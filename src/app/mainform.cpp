@@ -95,6 +95,7 @@ TMainForm::TMainForm(QWidget *parent)
     RzStatusPane2 = statusPanes->RzStatusPane2;
 
     tray = new TrayControl(this, m_actions->FileExit1);
+    ActiveSession::set(&m_session);
     tuckAway = new EdgeTuckAway(this);
     restorePlacement();
 }
@@ -102,6 +103,8 @@ TMainForm::TMainForm(QWidget *parent)
 TMainForm::~TMainForm()
 {
     savePlacement();
+    if (ActiveSession::get() == &m_session)
+        ActiveSession::set(nullptr);
 }
 
 QMdiArea *TMainForm::mdiArea() const
@@ -407,6 +410,11 @@ void TMainForm::OClickBirthday(int contactNum)
     const ChildWindow child = m_children.value(62);
     if (child.reference && locateContact)
         locateContact(child.reference, contactNum);
+}
+
+ReminderQueries::DateRange TMainForm::OutToStarAndEnd() const
+{
+    return ReminderQueries::weekRange(Clock::today(), readSetting(Setting::WeekStart) != u"0"_s);
 }
 
 void TMainForm::toggleNavigation()

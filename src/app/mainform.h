@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reminderqueries.h"
 #include "usersession.h"
 
 #include <QHash>
@@ -64,6 +65,8 @@ public:
     // Rebuilds the birthday group with today's birthdays.
     void ShowCalendar();
     void OClickBirthday(int contactNum);
+    // "This week" as a range of bound dates, by the [SetWeek] setting.
+    ReminderQueries::DateRange OutToStarAndEnd() const;
     void toggleNavigation();
     bool isNavigationCollapsed() const;
     void applyCompactMode();

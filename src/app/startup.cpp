@@ -42,13 +42,14 @@ int runTavrel(QApplication &app)
 
     // The long-lived dialogs and the data module, in their fixed order; the
     // data module comes after the editors whose boxes it fills.
-    EditPowerForm = new TEditPowerForm(MainForm);
-    PowerSetForm = new TPowerSetForm(EditPowerForm, MainForm);
+    PowerSetForm = new TPowerSetForm(MainForm);
     LoadForm = new TLoadForm(&MainForm->session(), MainForm);
     DM1 = new TDM1(QDir::currentPath(), &app);
     QObject::connect(DM1, &TDM1::birthdaysRequested, MainForm, &TMainForm::ShowCalendar);
     DM1->DataModuleCreate();
     OptionForm = new TOptionForm(MainForm);
+    EditPowerForm = new TEditPowerForm(MainForm);
+    PowerSetForm->setEditor(EditPowerForm);
     PasswordForm = new TPasswordForm([] { return MainForm->session().CurrentUser; }, MainForm);
     LogForm = new TLogForm(MainForm);
 

@@ -43,6 +43,12 @@ struct BoundSql
     QVariantMap values;
 };
 
+struct ColumnValue
+{
+    QString column;
+    QVariant value;
+};
+
 class CursorSql
 {
 public:
@@ -58,6 +64,14 @@ public:
     BoundSql rowByKey(const QVariant &keyValue) const;
     BoundSql firstKeyWhere(const QString &column, const QVariant &value) const;
     BoundSql positionOfKey(const QVariant &keyValue) const; // 0-based row number
+
+    // Statements that write one row of a table, found by its key.
+    static BoundSql update(const QString &table, const QList<ColumnValue> &values,
+                           const QString &keyColumn, const QVariant &key);
+    // returning names the key column to read back (PostgreSQL); empty for none.
+    static BoundSql insert(const QString &table, const QList<ColumnValue> &values,
+                           const QString &returning);
+    static BoundSql remove(const QString &table, const QString &keyColumn, const QVariant &key);
 
     static bool isPlainIdentifier(const QString &name);
 

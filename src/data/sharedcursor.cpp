@@ -29,6 +29,8 @@ SharedCursor::SharedCursor(const QString &name, QObject *parent)
     : QAbstractTableModel(parent)
 {
     setObjectName(name);
+    m_rows.setReader(
+        [this](int offset, int limit, QList<Row> *rows) { return readRows(offset, limit, rows); });
 }
 
 SharedCursor::~SharedCursor() = default;
@@ -212,29 +214,31 @@ void SharedCursor::calculate(Row &row) const
         row[m_dbColumns + i] = m_calculations[i].second(*this, row);
 }
 
+bool SharedCursor::readRows(int offset, int limit, QList<Row> *rows)
+{
+    QSqlQuery query(connection());
+    if (!exec(query, m_sql.select(limit, offset)))
+        return false;
+    if (m_columnsStale) {
+        readColumns(query.record());
+        m_columnsStale = false;
+    }
+    while (query.next())
+        rows->append(convertRow(query.record()));
+    return true;
+}
+
 bool SharedCursor::fetchFirstBlock(QString *error)
 {
-    m_blocks.clear();
-    m_blockUse.clear();
-    m_rowCount = 0;
-    m_atEnd = false;
     const TableDef *def = Schema::table(m_table);
     m_sql.key = def ? def->key : QString();
     captureMasterLinks();
-
-    QSqlQuery query(connection());
-    if (!exec(query, m_sql.select(m_blockSize, 0))) {
+    m_columnsStale = true;
+    m_rows.setPinnedRow(-1);
+    if (!m_rows.restart()) {
         *error = m_lastError;
         return false;
     }
-    readColumns(query.record());
-    QList<Row> rows;
-    while (query.next())
-        rows.append(convertRow(query.record()));
-    m_rowCount = int(rows.size());
-    m_atEnd = rows.size() < m_blockSize;
-    m_blocks.insert(0, rows);
-    m_blockUse.append(0);
     return true;
 }
 
@@ -251,10 +255,10 @@ bool SharedCursor::open()
     const bool ok = fetchFirstBlock(&error);
     if (ok) {
         m_state = State::Browse;
-        m_current = m_rowCount > 0 ? 0 : -1;
+        setCurrent(m_rows.count() > 0 ? 0 : -1);
     } else {
         m_columns.clear();
-        m_rowCount = 0;
+        m_rows.clear();
     }
     endResetModel();
     if (!ok)
@@ -272,11 +276,8 @@ void SharedCursor::close()
     if (m_state == State::Edit || m_state == State::Insert)
         cancel();
     beginResetModel();
-    m_blocks.clear();
-    m_blockUse.clear();
-    m_rowCount = 0;
-    m_atEnd = false;
-    m_current = -1;
+    m_rows.clear();
+    setCurrent(-1);
     m_state = State::Inactive;
     endResetModel();
     emit stateChanged(m_state);
@@ -292,7 +293,7 @@ bool SharedCursor::requery()
     QString error;
     beginResetModel();
     const bool ok = fetchFirstBlock(&error);
-    m_current = ok && m_rowCount > 0 ? 0 : -1;
+    setCurrent(ok && m_rows.count() > 0 ? 0 : -1);
     endResetModel();
     emit afterScroll();
     return ok;
@@ -311,100 +312,48 @@ bool SharedCursor::refresh()
     QString error;
     beginResetModel();
     const bool ok = fetchFirstBlock(&error);
-    m_current = -1;
     int position = -1;
-    if (ok && positionOfKey(key, &position) && makeKnown(position, false))
-        m_current = position;
-    if (m_current < 0 && m_rowCount > 0)
-        m_current = 0;
+    const bool found = ok && positionOfKey(key, &position) && makeKnown(position, false);
+    setCurrent(found ? position : (m_rows.count() > 0 ? 0 : -1));
     endResetModel();
     if (m_current != before || position < 0)
         emit afterScroll();
     return ok;
 }
 
-bool SharedCursor::loadBlock(int block) const
-{
-    if (m_blocks.contains(block)) {
-        m_blockUse.removeOne(block);
-        m_blockUse.append(block);
-        return true;
-    }
-    auto *self = const_cast<SharedCursor *>(this);
-    QSqlQuery query(connection());
-    if (!self->exec(query, m_sql.select(m_blockSize, block * m_blockSize)))
-        return false;
-    QList<Row> rows;
-    while (query.next())
-        rows.append(convertRow(query.record()));
-    m_blocks.insert(block, rows);
-    m_blockUse.append(block);
-    evictBlocks(block);
-    return true;
-}
-
-void SharedCursor::evictBlocks(int keep) const
-{
-    const int currentBlock = m_current >= 0 ? m_current / m_blockSize : -1;
-    for (qsizetype i = 0; m_blocks.size() > m_maxBlocks && i < m_blockUse.size();) {
-        const int block = m_blockUse[i];
-        if (block == keep || block == currentBlock) {
-            ++i;
-            continue;
-        }
-        m_blocks.remove(block);
-        m_blockUse.removeAt(i);
-    }
-}
-
-void SharedCursor::dropBlocks()
-{
-    m_blocks.clear();
-    m_blockUse.clear();
-}
-
 const SharedCursor::Row *SharedCursor::rowAt(int row) const
 {
-    if (row < 0 || row >= m_rowCount)
-        return nullptr;
-    const int block = row / m_blockSize;
-    if (!loadBlock(block))
-        return nullptr;
-    const QList<Row> &rows = m_blocks[block];
-    const int offset = row % m_blockSize;
-    return offset < rows.size() ? &rows[offset] : nullptr;
+    return m_rows.row(row);
+}
+
+void SharedCursor::setCurrent(int row)
+{
+    m_current = row;
+    m_rows.setPinnedRow(row);
 }
 
 int SharedCursor::rowCountAll() const
 {
-    return m_rowCount + (m_state == State::Insert ? 1 : 0);
+    return m_rows.count() + (m_state == State::Insert ? 1 : 0);
 }
 
 bool SharedCursor::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && isOpen() && !m_atEnd && m_state != State::Insert;
+    return !parent.isValid() && isOpen() && !m_rows.atEnd() && m_state != State::Insert;
 }
 
 void SharedCursor::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
-    const int block = m_rowCount / m_blockSize;
-    m_blocks.remove(block); // a partial block is read again in full
-    if (!loadBlock(block)) {
-        m_atEnd = true;
-        return;
-    }
-    const int rows = int(m_blocks[block].size());
-    const int newCount = block * m_blockSize + rows;
-    if (rows < m_blockSize)
-        m_atEnd = true;
-    if (newCount > m_rowCount) {
-        beginInsertRows({}, m_rowCount, newCount - 1);
-        m_rowCount = newCount;
+    bool atEnd = false;
+    const int count = m_rows.countWithNextBlock(&atEnd);
+    if (count > m_rows.count()) {
+        beginInsertRows({}, m_rows.count(), count - 1);
+        m_rows.setKnown(count, atEnd);
         endInsertRows();
     } else {
-        m_atEnd = true;
+        m_rows.setKnown(m_rows.count(), true);
     }
 }
 
@@ -418,11 +367,9 @@ bool SharedCursor::setCurrentRow(int row)
         if (!post())
             return false;
     }
-    while (row >= m_rowCount && canFetchMore({}))
-        fetchMore({});
-    if (row >= m_rowCount)
+    if (!makeKnown(row, true))
         return false;
-    m_current = row;
+    setCurrent(row);
     emit afterScroll();
     return true;
 }
@@ -445,22 +392,15 @@ bool SharedCursor::last()
 
 bool SharedCursor::makeKnown(int position, bool notify)
 {
-    if (position < m_rowCount)
+    if (position < m_rows.count())
         return true;
-    // A jump: only the block holding the row is read; the rows in between
-    // are read when a view asks for them.
-    const int block = position / m_blockSize;
-    m_blocks.remove(block);
-    if (!loadBlock(block))
-        return false;
-    const int rows = int(m_blocks[block].size());
-    const int newCount = block * m_blockSize + rows;
-    if (position >= newCount)
+    bool atEnd = false;
+    const int count = m_rows.countWith(position, &atEnd);
+    if (count < 0)
         return false;
     if (notify)
-        beginInsertRows({}, m_rowCount, newCount - 1);
-    m_rowCount = newCount;
-    m_atEnd = m_atEnd || rows < m_blockSize;
+        beginInsertRows({}, m_rows.count(), count - 1);
+    m_rows.setKnown(count, atEnd);
     if (notify)
         endInsertRows();
     return true;
@@ -470,11 +410,11 @@ int SharedCursor::totalCount()
 {
     if (!isOpen())
         return 0;
-    if (m_atEnd)
-        return m_rowCount;
+    if (m_rows.atEnd())
+        return m_rows.count();
     QSqlQuery query(connection());
     if (!exec(query, m_sql.count()) || !query.next())
-        return m_rowCount;
+        return m_rows.count();
     return query.value(0).toInt();
 }
 
@@ -483,17 +423,18 @@ bool SharedCursor::positionOfKey(const QVariant &key, int *position)
     if (key.isNull() || m_keyIndex < 0)
         return false;
     // Rows already read are searched first; the database only when needed.
-    for (int block = 0; block * m_blockSize < m_rowCount; ++block) {
-        if (!m_blocks.contains(block))
-            break;
-        const QList<Row> &rows = m_blocks[block];
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (CursorValues::same(m_types[m_keyIndex], rows[i][m_keyIndex], key)) {
-                *position = block * m_blockSize + int(i);
-                return true;
-            }
-        }
+    bool complete = false;
+    const int found = m_rows.findInReadRows(
+        [&](const Row &row) {
+            return CursorValues::same(m_types[m_keyIndex], row[m_keyIndex], key);
+        },
+        &complete);
+    if (found >= 0) {
+        *position = found;
+        return true;
     }
+    if (complete)
+        return false;
     QSqlQuery query(connection());
     if (!exec(query, m_sql.positionOfKey(key)) || !query.next())
         return false;
@@ -517,19 +458,13 @@ bool SharedCursor::locate(const QString &column, const QVariant &value)
     if (m_state != State::Browse && !post())
         return false;
     // The contiguous rows read from the start are searched in memory.
-    bool complete = true;
-    for (int block = 0; block * m_blockSize < m_rowCount; ++block) {
-        if (!m_blocks.contains(block)) {
-            complete = false;
-            break;
-        }
-        const QList<Row> &rows = m_blocks[block];
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (CursorValues::same(m_types[index], rows[i][index], value))
-                return setCurrentRow(block * m_blockSize + int(i));
-        }
-    }
-    if ((complete && m_atEnd) || m_keyIndex < 0 || index >= m_dbColumns)
+    bool complete = false;
+    const int found = m_rows.findInReadRows(
+        [&](const Row &row) { return CursorValues::same(m_types[index], row[index], value); },
+        &complete);
+    if (found >= 0)
+        return setCurrentRow(found);
+    if (complete || m_keyIndex < 0 || index >= m_dbColumns)
         return false;
     QSqlQuery query(connection());
     if (!exec(query, m_sql.firstKeyWhere(m_columns[index], value)) || !query.next())
@@ -567,10 +502,12 @@ QVariant SharedCursor::keyValue() const
     return m_keyIndex >= 0 ? value(m_columns[m_keyIndex]) : QVariant();
 }
 
-const ColumnDef *SharedCursor::columnDef(int column) const
+QVariant SharedCursor::writeValue(int column) const
 {
-    const TableDef *def = Schema::table(m_table);
-    return def && column < m_dbColumns ? def->column(m_columns[column]) : nullptr;
+    const TableDef *table = Schema::table(m_table);
+    const ColumnDef *def = table ? table->column(m_columns[column]) : nullptr;
+    return CursorValues::forWrite(def ? *def : ColumnDef{m_columns[column], m_types[column]},
+                                  m_buffer[column]);
 }
 
 bool SharedCursor::setValue(const QString &column, const QVariant &value)
@@ -637,7 +574,7 @@ bool SharedCursor::append()
         return false;
     }
     m_rowBeforeInsert = m_current;
-    beginInsertRows({}, m_rowCount, m_rowCount);
+    beginInsertRows({}, m_rows.count(), m_rows.count());
     m_buffer = Row(m_columns.size());
     m_original = m_buffer;
     if (m_master) {
@@ -650,7 +587,7 @@ bool SharedCursor::append()
     calculate(m_buffer);
     m_modified = false;
     m_state = State::Insert;
-    m_current = m_rowCount;
+    setCurrent(m_rows.count());
     endInsertRows();
     emit stateChanged(m_state);
     if (afterInsertHook)
@@ -692,23 +629,15 @@ bool SharedCursor::readRowByKey(const QVariant &key, Row *row, bool *found)
 
 bool SharedCursor::updateRow()
 {
-    QStringList assignments;
-    BoundSql sql;
+    QList<ColumnValue> changed;
     for (int i = 0; i < m_dbColumns; ++i) {
-        if (CursorValues::same(m_types[i], m_buffer[i], m_original[i]))
-            continue;
-        const ColumnDef *def = columnDef(i);
-        const ColumnDef fallback{m_columns[i], m_types[i]};
-        const QString name = u":tv_v%1"_s.arg(i);
-        assignments << u"%1 = %2"_s.arg(m_columns[i], name);
-        sql.values.insert(name, CursorValues::forWrite(def ? *def : fallback, m_buffer[i]));
+        if (!CursorValues::same(m_types[i], m_buffer[i], m_original[i]))
+            changed.append({m_columns[i], writeValue(i)});
     }
-    if (!assignments.isEmpty()) {
-        sql.text = u"UPDATE %1 SET %2 WHERE %3 = :tv_key"_s.arg(m_table, assignments.join(u", "_s),
-                                                                m_columns[m_keyIndex]);
-        sql.values.insert(u":tv_key"_s, toDbValue(m_original[m_keyIndex]));
+    if (!changed.isEmpty()) {
         QSqlQuery query(connection());
-        if (!exec(query, sql))
+        if (!exec(query, CursorSql::update(m_table, changed, m_columns[m_keyIndex],
+                                           m_original[m_keyIndex])))
             return false;
         if (query.numRowsAffected() == 0) {
             setError(u"找不到要保存的记录，它可能已被其他用户删除。"_s);
@@ -719,9 +648,8 @@ bool SharedCursor::updateRow()
     bool found = false;
     if (!readRowByKey(m_buffer[m_keyIndex], &stored, &found))
         return false;
-    const int block = m_current / m_blockSize;
-    if (found && m_blocks.contains(block) && m_current % m_blockSize < m_blocks[block].size())
-        m_blocks[block][m_current % m_blockSize] = stored;
+    if (found)
+        m_rows.replace(m_current, stored);
     m_modified = false;
     setState(State::Browse);
     emit dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
@@ -732,25 +660,13 @@ bool SharedCursor::updateRow()
 bool SharedCursor::insertRow()
 {
     const bool pg = connection().driverName() == u"QPSQL"_s;
-    QStringList names, placeholders;
-    BoundSql sql;
+    QList<ColumnValue> values;
     for (int i = 0; i < m_dbColumns; ++i) {
-        if (m_buffer[i].isNull())
-            continue;
-        const ColumnDef *def = columnDef(i);
-        const ColumnDef fallback{m_columns[i], m_types[i]};
-        const QString name = u":tv_v%1"_s.arg(i);
-        names << m_columns[i];
-        placeholders << name;
-        sql.values.insert(name, CursorValues::forWrite(def ? *def : fallback, m_buffer[i]));
+        if (!m_buffer[i].isNull())
+            values.append({m_columns[i], writeValue(i)});
     }
-    sql.text = names.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(m_table)
-                               : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-                                     m_table, names.join(u", "_s), placeholders.join(u", "_s));
-    if (pg)
-        sql.text += u" RETURNING "_s + m_columns[m_keyIndex];
     QSqlQuery query(connection());
-    if (!exec(query, sql))
+    if (!exec(query, CursorSql::insert(m_table, values, pg ? m_columns[m_keyIndex] : QString())))
         return false;
     QVariant key = m_buffer[m_keyIndex];
     if (key.isNull())
@@ -762,12 +678,9 @@ bool SharedCursor::insertRow()
     m_modified = false;
     QString error;
     fetchFirstBlock(&error);
-    m_current = -1;
     int position = -1;
-    if (positionOfKey(key, &position) && makeKnown(position, false))
-        m_current = position;
-    if (m_current < 0 && m_rowCount > 0)
-        m_current = m_rowCount - 1;
+    const bool found = positionOfKey(key, &position) && makeKnown(position, false);
+    setCurrent(found ? position : m_rows.count() - 1);
     endResetModel();
     emit stateChanged(m_state);
     emit afterPost();
@@ -783,10 +696,10 @@ void SharedCursor::cancel()
         setState(State::Browse);
         emit dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
     } else if (m_state == State::Insert) {
-        beginRemoveRows({}, m_rowCount, m_rowCount);
+        beginRemoveRows({}, m_rows.count(), m_rows.count());
         m_state = State::Browse;
         m_modified = false;
-        m_current = qMin(m_rowBeforeInsert, m_rowCount - 1);
+        setCurrent(qMin(m_rowBeforeInsert, m_rows.count() - 1));
         endRemoveRows();
         emit stateChanged(m_state);
         emit afterScroll();
@@ -803,26 +716,13 @@ bool SharedCursor::remove()
         cancel();
     if (m_state != State::Browse || m_current < 0 || m_keyIndex < 0)
         return false;
-    BoundSql sql;
-    sql.text = u"DELETE FROM %1 WHERE %2 = :tv_key"_s.arg(m_table, m_columns[m_keyIndex]);
-    sql.values.insert(u":tv_key"_s, toDbValue(keyValue()));
     QSqlQuery query(connection());
-    if (!exec(query, sql))
+    if (!exec(query, CursorSql::remove(m_table, m_columns[m_keyIndex], keyValue())))
         return false;
     const int row = m_current;
     beginRemoveRows({}, row, row);
-    // Rows after the deleted one moved up: read them again when needed.
-    const int firstStale = row / m_blockSize;
-    for (auto it = m_blocks.begin(); it != m_blocks.end();) {
-        if (it.key() >= firstStale) {
-            m_blockUse.removeOne(it.key());
-            it = m_blocks.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    --m_rowCount;
-    m_current = qMin(row, m_rowCount - 1);
+    m_rows.removeAt(row);
+    setCurrent(qMin(row, m_rows.count() - 1));
     endRemoveRows();
     emit afterDelete();
     emit afterScroll();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cursorsql.h"
+#include "rowblocks.h"
 #include "schema.h"
 
 #include <QAbstractTableModel>
@@ -57,8 +58,8 @@ public:
     void addCalculatedColumn(const QString &name, Calculation calculation);
 
     // Rows per database round trip; the first block is read at open.
-    void setBlockSize(int rows) { m_blockSize = qMax(1, rows); }
-    int blockSize() const { return m_blockSize; }
+    void setBlockSize(int rows) { m_rows.setBlockSize(rows); }
+    int blockSize() const { return m_rows.blockSize(); }
 
     bool open();
     void close();
@@ -75,7 +76,7 @@ public:
     bool isEmpty() const { return rowCountAll() == 0; }
     // Rows known so far; all rows once the end was reached.
     int recordCount() const { return rowCountAll(); }
-    bool allRowsKnown() const { return m_atEnd; }
+    bool allRowsKnown() const { return m_rows.atEnd(); }
     // Exact number of rows; asks the database when the end is not known yet.
     int totalCount();
     bool locate(const QString &column, const QVariant &value);
@@ -128,10 +129,9 @@ signals:
 
 private:
     const Row *rowAt(int row) const;
-    bool loadBlock(int block) const;
+    void setCurrent(int row);
     bool makeKnown(int position, bool notify);
-    void dropBlocks();
-    void evictBlocks(int keep) const;
+    bool readRows(int offset, int limit, QList<Row> *rows);
     bool fetchFirstBlock(QString *error);
     bool readColumns(const class QSqlRecord &record);
     Row convertRow(const class QSqlRecord &record) const;
@@ -144,11 +144,10 @@ private:
     void followMaster();
     void setState(State state);
     int rowCountAll() const;
-    int pendingInsertRow() const { return m_state == State::Insert ? m_rowCount : -1; }
     bool insertRow();
     bool updateRow();
     bool reportPostError(const QString &error);
-    const ColumnDef *columnDef(int column) const;
+    QVariant writeValue(int column) const; // of the pending row, as written
     void setError(const QString &error);
 
     QString m_connection;
@@ -164,12 +163,8 @@ private:
     int m_dbColumns = 0;
     int m_keyIndex = -1;
 
-    int m_blockSize = 256;
-    int m_maxBlocks = 64;
-    mutable QHash<int, QList<Row>> m_blocks;
-    mutable QList<int> m_blockUse; // least recently used first
-    mutable int m_rowCount = 0;
-    mutable bool m_atEnd = false;
+    RowBlocks m_rows;
+    bool m_columnsStale = true;
 
     int m_current = -1;
     State m_state = State::Inactive;

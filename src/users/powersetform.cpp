@@ -23,9 +23,8 @@ const QStringList FlagColumns{u"查看日志"_s, u"打印报表"_s, u"导出数�
                               u"权限管理"_s, u"修改密码"_s, u"备份还原"_s};
 } // namespace
 
-TPowerSetForm::TPowerSetForm(TEditPowerForm *editor, QWidget *parent)
+TPowerSetForm::TPowerSetForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
-    , m_editor(editor)
 {
     setObjectName(u"PowerSetForm"_s);
     setWindowTitle(u"权限设置"_s);
@@ -131,6 +130,8 @@ void TPowerSetForm::rowChosen(QTreeWidgetItem *item)
 void TPowerSetForm::ShowPowerChange(int kind)
 {
     SharedCursor *users = DM1->ADODataSet11;
+    if (!m_editor)
+        return;
     if (kind == 1) {
         if (!users->append())
             return;

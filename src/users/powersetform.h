@@ -14,7 +14,9 @@ class TPowerSetForm : public QDialog
     Q_OBJECT
 
 public:
-    explicit TPowerSetForm(TEditPowerForm *editor, QWidget *parent = nullptr);
+    explicit TPowerSetForm(QWidget *parent = nullptr);
+    // The user editor, created later in the start-up order.
+    void setEditor(TEditPowerForm *editor) { m_editor = editor; }
 
     // Kind 1: a new user; any other: the current one.
     void ShowPowerChange(int kind);
@@ -34,7 +36,7 @@ private:
     void deleteClicked();
     void rowChosen(QTreeWidgetItem *item);
 
-    TEditPowerForm *m_editor;
+    TEditPowerForm *m_editor = nullptr;
     bool m_reloading = false;
 };
 

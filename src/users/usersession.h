@@ -27,3 +27,12 @@ struct UserSession
     QDateTime LoginTime;
     QVariant LoginDegree;
 };
+
+// The session of the logged-in user, for windows that show or hide what a
+// permission governs (the export entries of the list windows).
+namespace ActiveSession {
+void set(const UserSession *session);
+const UserSession *get();
+// True when the logged-in user holds 导出数据.
+bool mayExport();
+} // namespace ActiveSession

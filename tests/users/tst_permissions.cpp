@@ -59,7 +59,8 @@ void TestPermissions::init()
     QVERIFY(m_f->addUser(u"bob"_s, Passwords::hash(u"b"_s), u"普通用户"_s));
     QVERIFY(m_f->addUser(u"carol"_s, Passwords::hash(u"c"_s), u"超级用户"_s));
     m_editor = std::make_unique<TEditPowerForm>();
-    m_window = std::make_unique<TPowerSetForm>(m_editor.get());
+    m_window = std::make_unique<TPowerSetForm>();
+    m_window->setEditor(m_editor.get());
 }
 
 void TestPermissions::cleanup()
