@@ -5,6 +5,7 @@
 //   bench-startup FOLDER
 
 #include "dm1.h"
+#include "reminderqueries.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,6 +37,13 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     TDM1 dm(QString::fromLocal8Bit(argv[1]));
+    // Creation ends with today's birthdays, as the main window asks for them.
+    int birthdays = 0;
+    QObject::connect(&dm, &TDM1::birthdaysRequested, &dm, [&] {
+        QList<ReminderQueries::BirthdayContact> contacts;
+        ReminderQueries::contactsWithBirthday(dm, QDate::currentDate(), &contacts);
+        birthdays = int(contacts.size());
+    });
     if (!dm.DataModuleCreate()) {
         std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dm.connectError()));
         return 1;
@@ -54,6 +62,7 @@ int main(int argc, char *argv[])
     if (seen < 100)
         std::fprintf(stderr, "warning: only %d visit rows\n", seen);
 
+    std::fprintf(stderr, "birthdays today: %d\n", birthdays);
     std::printf("dm1_open_ms %lld\n", openMs);
     std::printf("first_page_ms %lld\n", firstPageMs);
     std::printf("rss_mb %ld\n", residentMegabytes());

@@ -1,17 +1,22 @@
 #include "groupbar.h"
 
 #include <QAction>
-#include <QPushButton>
+#include <QListWidget>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+constexpr int TagRole = Qt::UserRole;
+constexpr int ActionRole = Qt::UserRole + 1;
+} // namespace
+
 NavigationGroup::NavigationGroup(const QString &caption, QWidget *parent)
     : QWidget(parent)
     , m_header(new QToolButton(this))
-    , m_body(new QWidget(this))
-    , m_bodyLayout(new QVBoxLayout(m_body))
+    , m_list(new QListWidget(this))
 {
     m_header->setText(caption);
     m_header->setObjectName(u"header"_s);
@@ -24,15 +29,25 @@ NavigationGroup::NavigationGroup(const QString &caption, QWidget *parent)
                             "stop:1 #4f8fc0); border: none; padding: 5px; text-align: left; }"_s);
     connect(m_header, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
 
-    m_bodyLayout->setContentsMargins(8, 4, 4, 6);
-    m_bodyLayout->setSpacing(1);
-    m_body->setObjectName(u"body"_s);
-    m_body->setStyleSheet(u"#body { background: #eef4fa; }"_s);
+    m_list->setObjectName(u"items"_s);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
+    m_list->setStyleSheet(u"QListWidget { background: #eef4fa; padding: 2px 4px; }"
+                          "QListWidget::item { color: #12365a; padding: 3px 4px; }"
+                          "QListWidget::item:hover { color: #c0392b; background: #dde9f5; }"
+                          "QListWidget::item:disabled { color: #9aa5b1; }"_s);
+    connect(m_list, &QListWidget::itemClicked, this, &NavigationGroup::itemActivated);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 4);
     layout->setSpacing(0);
     layout->addWidget(m_header);
-    layout->addWidget(m_body);
+    layout->addWidget(m_list);
+    fitHeight();
 }
 
 QString NavigationGroup::caption() const
@@ -40,55 +55,84 @@ QString NavigationGroup::caption() const
     return m_header->text();
 }
 
-QPushButton *NavigationGroup::newItem()
-{
-    auto *item = new QPushButton(m_body);
-    item->setFlat(true);
-    item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    item->setStyleSheet(
-        u"QPushButton { text-align: left; padding: 3px 6px; color: #12365a; border: none; }"
-        "QPushButton:hover { color: #c0392b; text-decoration: underline; }"
-        "QPushButton:disabled { color: #9aa5b1; }"_s);
-    item->setCursor(Qt::PointingHandCursor);
-    m_bodyLayout->addWidget(item);
-    m_items << item;
-    return item;
-}
-
 void NavigationGroup::addAction(QAction *action)
 {
-    QPushButton *item = newItem();
-    item->setObjectName(action->objectName());
-    auto follow = [item, action] {
+    auto *item = new QListWidgetItem(m_list);
+    item->setData(ActionRole, QVariant::fromValue(static_cast<QObject *>(action)));
+    QPointer<QListWidget> list = m_list;
+    auto follow = [this, list, item, action] {
+        if (!list)
+            return;
         item->setText(action->text());
-        item->setEnabled(action->isEnabled());
-        item->setVisible(action->isVisible());
         item->setStatusTip(action->statusTip());
+        item->setHidden(!action->isVisible());
+        item->setFlags(action->isEnabled() ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+        fitHeight();
     };
     follow();
-    connect(action, &QAction::changed, item, follow);
-    connect(item, &QPushButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, this, follow);
 }
 
-QPushButton *NavigationGroup::addItem(const QString &caption, int tag)
+void NavigationGroup::addItem(const QString &caption, int tag)
 {
-    QPushButton *item = newItem();
-    item->setText(caption);
-    connect(item, &QPushButton::clicked, this,
-            [this, tag, caption] { emit itemClicked(tag, caption); });
-    return item;
+    auto *item = new QListWidgetItem(caption, m_list);
+    item->setData(TagRole, tag);
+    item->setFlags(Qt::ItemIsEnabled);
+    fitHeight();
 }
 
 void NavigationGroup::clearItems()
 {
-    qDeleteAll(m_items);
-    m_items.clear();
+    m_list->clear();
+    fitHeight();
+}
+
+int NavigationGroup::count() const
+{
+    return m_list->count();
+}
+
+QStringList NavigationGroup::itemTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (!m_list->item(i)->isHidden())
+            texts << m_list->item(i)->text();
+    }
+    return texts;
+}
+
+void NavigationGroup::clickItem(int row)
+{
+    if (QListWidgetItem *item = m_list->item(row))
+        itemActivated(item);
+}
+
+void NavigationGroup::itemActivated(QListWidgetItem *item)
+{
+    if (!(item->flags() & Qt::ItemIsEnabled))
+        return;
+    if (auto *action = qobject_cast<QAction *>(item->data(ActionRole).value<QObject *>()))
+        action->trigger();
+    else
+        emit itemClicked(item->data(TagRole).toInt(), item->text());
+}
+
+void NavigationGroup::fitHeight()
+{
+    int shown = 0;
+    for (int i = 0; i < m_list->count(); ++i)
+        shown += m_list->item(i)->isHidden() ? 0 : 1;
+    const int row = m_list->fontMetrics().height() + 8;
+    m_list->setFixedHeight(qMin(shown, MaxVisibleItems) * row + 6);
+    m_list->setVerticalScrollBarPolicy(shown > MaxVisibleItems ? Qt::ScrollBarAsNeeded
+                                                               : Qt::ScrollBarAlwaysOff);
 }
 
 void NavigationGroup::setExpanded(bool expanded)
 {
     m_expanded = expanded;
-    m_body->setVisible(expanded);
+    m_list->setVisible(expanded);
     m_header->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
 }
 

@@ -3,12 +3,14 @@
 #include <QScrollArea>
 
 class QAction;
-class QPushButton;
+class QListWidget;
+class QListWidgetItem;
 class QToolButton;
 class QVBoxLayout;
 
 // One group of the navigation bar: a heading that folds the group, and its
-// items, each a clickable line bound to an action or to a handler of its own.
+// items, each a clickable line bound to an action or carrying a tag of its
+// own. A long group (a busy birthday list) scrolls within itself.
 class NavigationGroup : public QWidget
 {
     Q_OBJECT
@@ -18,22 +20,25 @@ public:
 
     QString caption() const;
     void addAction(QAction *action);
-    QPushButton *addItem(const QString &caption, int tag);
+    void addItem(const QString &caption, int tag);
     void clearItems();
-    QList<QPushButton *> items() const { return m_items; }
+    int count() const;
+    QStringList itemTexts() const; // the shown items, in order
+    void clickItem(int row);
     void setExpanded(bool expanded);
     bool isExpanded() const { return m_expanded; }
+
+    static constexpr int MaxVisibleItems = 12;
 
 signals:
     void itemClicked(int tag, const QString &caption);
 
 private:
-    QPushButton *newItem();
+    void itemActivated(QListWidgetItem *item);
+    void fitHeight();
 
     QToolButton *m_header;
-    QWidget *m_body;
-    QVBoxLayout *m_bodyLayout;
-    QList<QPushButton *> m_items;
+    QListWidget *m_list;
     bool m_expanded = true;
 };
 

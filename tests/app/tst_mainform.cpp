@@ -324,9 +324,7 @@ void TestMainForm::birthdayGroup()
     QVERIFY(m_f->exec(u"INSERT INTO LinkMan (ClientName, LinkManID) VALUES ('甲', '没有生日')"_s));
     Clock::setNow(today.startOfDay().addSecs(9 * 3600));
     m_main->ShowCalendar();
-    QStringList shown;
-    for (QPushButton *item : m_main->RzGroup6->items())
-        shown << item->text();
+    QStringList shown = m_main->RzGroup6->itemTexts();
     if (items.size() > 1)
         std::sort(shown.begin() + 1, shown.end()); // the database picks the order
     QCOMPARE(shown.size(), items.size());
@@ -334,6 +332,21 @@ void TestMainForm::birthdayGroup()
     QCOMPARE(QSet<QString>(shown.begin() + 1, shown.end()).size(), items.size() - 1);
     for (qsizetype i = 1; i < shown.size(); ++i)
         QVERIFY(shown[i].startsWith(QString::number(i) + u"、"_s) || items.contains(shown[i]));
+
+    // A click opens the contact list on that contact, also when it is already open.
+    m_main->registerChildWindow(62, u"TLinkManForm"_s, makeList);
+    QList<int> located;
+    m_main->locateContact = [&located](QWidget *, int num) { located << num; };
+    for (int row = 1; row < m_main->RzGroup6->count(); ++row)
+        m_main->RzGroup6->clickItem(row);
+    m_main->RzGroup6->clickItem(0); // the heading opens nothing
+    QCOMPARE(located.size(), items.size() - 1);
+    QCOMPARE(m_main->mdiArea()->subWindowList().size(), located.isEmpty() ? 0 : 1);
+    const QStringList inOrder = m_main->RzGroup6->itemTexts();
+    for (qsizetype i = 0; i < located.size(); ++i)
+        QCOMPARE(
+            m_f->scalar(u"SELECT LinkManID FROM LinkMan WHERE Num = ?"_s, {located[i]}).toString(),
+            inOrder[i + 1].section(u'、', 1));
 }
 
 void TestMainForm::todaysListsAfterLogin()
