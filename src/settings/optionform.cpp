@@ -2,6 +2,7 @@
 
 #include "autorun.h"
 #include "choicegroup.h"
+#include "named.h"
 #include "settings.h"
 
 #include <QCheckBox>
@@ -39,12 +40,6 @@ QWidget *page(std::initializer_list<QWidget *> widgets)
         layout->addWidget(child);
     layout->addStretch();
     return w;
-}
-
-template<typename T> T *named(T *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "dm1.h"
 #include "messagebox.h"
+#include "named.h"
 #include "passwords.h"
 #include "userstore.h"
 
@@ -29,16 +30,12 @@ TEditPowerForm::TEditPowerForm(QWidget *parent)
     setObjectName(u"EditPowerForm"_s);
     setWindowTitle(u"编辑权限"_s);
 
-    RzDBEdit1 = new QLineEdit;
-    RzDBEdit1->setObjectName(u"RzDBEdit1"_s);
-    RzDBComboBox1 = new QComboBox;
-    RzDBComboBox1->setObjectName(u"RzDBComboBox1"_s);
+    RzDBEdit1 = named(new QLineEdit, u"RzDBEdit1"_s);
+    RzDBComboBox1 = named(new QComboBox, u"RzDBComboBox1"_s);
     RzDBComboBox1->addItems({u"系统管理员"_s, u"超级用户"_s, u"普通用户"_s});
-    edtPassword = new QLineEdit;
-    edtPassword->setObjectName(u"edtPassword"_s);
+    edtPassword = named(new QLineEdit, u"edtPassword"_s);
     edtPassword->setEchoMode(QLineEdit::Password);
-    lblNote = new QLabel;
-    lblNote->setObjectName(u"lblNote"_s);
+    lblNote = named(new QLabel, u"lblNote"_s);
 
     auto *group = new QGroupBox(u"用户设置"_s);
     auto *grid = new QGridLayout(group);
@@ -70,11 +67,9 @@ TEditPowerForm::TEditPowerForm(QWidget *parent)
     navPrior = navButton(u"navPrior"_s, Qt::LeftArrow, u"前一条记录"_s);
     navNext = navButton(u"navNext"_s, Qt::RightArrow, u"下一条记录"_s);
     navLast = navButton(u"navLast"_s, Qt::DownArrow, u"最后一条记录"_s);
-    btnSave = new QPushButton(u"保存"_s);
-    btnSave->setObjectName(u"btnSave"_s);
+    btnSave = namedButton(u"btnSave"_s, u"保存"_s);
     btnSave->setDefault(true);
-    btnCancel = new QPushButton(u"取消"_s);
-    btnCancel->setObjectName(u"btnCancel"_s);
+    btnCancel = namedButton(u"btnCancel"_s, u"取消"_s);
     auto *bottom = new QHBoxLayout;
     for (QToolButton *b : {navFirst, navPrior, navNext, navLast})
         bottom->addWidget(b);

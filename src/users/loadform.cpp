@@ -2,6 +2,7 @@
 
 #include "dm1.h"
 #include "messagebox.h"
+#include "named.h"
 #include "settings.h"
 #include "userstore.h"
 #include "version.h"
@@ -55,23 +56,16 @@ TLoadForm::TLoadForm(UserSession *session, QWidget *parent)
     lblTitle->setFont(big);
     lblTitle->setStyleSheet(u"color: white;"_s);
 
-    RzComboBox1 = new QComboBox;
-    RzComboBox1->setObjectName(u"RzComboBox1"_s);
-    RzEdit1 = new QLineEdit;
-    RzEdit1->setObjectName(u"RzEdit1"_s);
+    RzComboBox1 = named(new QComboBox, u"RzComboBox1"_s);
+    RzEdit1 = named(new QLineEdit, u"RzEdit1"_s);
     RzEdit1->setEchoMode(QLineEdit::Password);
-    edtAdminName = new QLineEdit;
-    edtAdminName->setObjectName(u"edtAdminName"_s);
-    edtConfirm = new QLineEdit;
-    edtConfirm->setObjectName(u"edtConfirm"_s);
+    edtAdminName = named(new QLineEdit, u"edtAdminName"_s);
+    edtConfirm = named(new QLineEdit, u"edtConfirm"_s);
     edtConfirm->setEchoMode(QLineEdit::Password);
-    checkMiniShow = new QCheckBox(u"紧凑模式"_s);
-    checkMiniShow->setObjectName(u"checkMiniShow"_s);
-    btnOK = new QPushButton(u"确定"_s);
-    btnOK->setObjectName(u"btnOK"_s);
+    checkMiniShow = named(new QCheckBox(u"紧凑模式"_s), u"checkMiniShow"_s);
+    btnOK = namedButton(u"btnOK"_s, u"确定"_s);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(u"取消"_s);
-    btnCancel->setObjectName(u"btnCancel"_s);
+    btnCancel = namedButton(u"btnCancel"_s, u"取消"_s);
     Ver = new QLabel(u"版本号："_s + QString::fromLatin1(TAVREL_VERSION));
     Ver->setObjectName(u"Ver"_s);
     Ver->setStyleSheet(u"color: #dde;"_s);

@@ -3,6 +3,7 @@
 #include "cursorgrid.h"
 #include "dm1.h"
 #include "messagebox.h"
+#include "named.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,16 +24,11 @@ TLogForm::TLogForm(QWidget *parent)
     cxGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxGrid->setFixedSize(450, 320);
 
-    auto button = [](const QString &name, const QString &text) {
-        auto *b = new QPushButton(text);
-        b->setObjectName(name);
-        return b;
-    };
-    btnDelete = button(u"btnDelete"_s, u"删除"_s);
+    btnDelete = namedButton(u"btnDelete"_s, u"删除"_s);
     btnDelete->setToolTip(u"删除所选取的记录"_s);
-    btnPrint = button(u"btnPrint"_s, u"打印"_s);
+    btnPrint = namedButton(u"btnPrint"_s, u"打印"_s);
     btnPrint->setEnabled(false);
-    btnExit = button(u"btnExit"_s, u"退出"_s);
+    btnExit = namedButton(u"btnExit"_s, u"退出"_s);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton *b : {btnDelete, btnPrint, btnExit})

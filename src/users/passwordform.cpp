@@ -2,6 +2,7 @@
 
 #include "dm1.h"
 #include "messagebox.h"
+#include "named.h"
 #include "passwords.h"
 #include "userstore.h"
 
@@ -22,8 +23,7 @@ TPasswordForm::TPasswordForm(std::function<QString()> currentUser, QWidget *pare
     setObjectName(u"PasswordForm"_s);
     setWindowTitle(u"更改用户密码"_s);
     auto field = [](const QString &name, bool secret) {
-        auto *edit = new QLineEdit;
-        edit->setObjectName(name);
+        auto *edit = named(new QLineEdit, name);
         if (secret)
             edit->setEchoMode(QLineEdit::Password);
         edit->setMinimumWidth(200);
@@ -34,11 +34,9 @@ TPasswordForm::TPasswordForm(std::function<QString()> currentUser, QWidget *pare
     OldPas = field(u"OldPas"_s, true);
     NewPas = field(u"NewPas"_s, true);
     NewPass = field(u"NewPass"_s, true);
-    SaveButton = new QPushButton(u"确定"_s);
-    SaveButton->setObjectName(u"SaveButton"_s);
+    SaveButton = namedButton(u"SaveButton"_s, u"确定"_s);
     SaveButton->setDefault(true);
-    btnCancel = new QPushButton(u"放弃"_s);
-    btnCancel->setObjectName(u"btnCancel"_s);
+    btnCancel = namedButton(u"btnCancel"_s, u"放弃"_s);
 
     auto *form = new QFormLayout;
     form->addRow(u"用户名："_s, edtUser);

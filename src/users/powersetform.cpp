@@ -3,6 +3,7 @@
 #include "dm1.h"
 #include "editpowerform.h"
 #include "messagebox.h"
+#include "named.h"
 #include "userstore.h"
 
 #include <QGroupBox>
@@ -44,15 +45,10 @@ TPowerSetForm::TPowerSetForm(QWidget *parent)
     auto *groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(cxGrid);
 
-    auto button = [](const QString &name, const QString &text) {
-        auto *b = new QPushButton(text);
-        b->setObjectName(name);
-        return b;
-    };
-    btnNew = button(u"btnNew"_s, u"新建"_s);
-    btnEdit = button(u"btnEdit"_s, u"编辑"_s);
-    btnDelete = button(u"btnDelete"_s, u"删除"_s);
-    btnExit = button(u"btnExit"_s, u"退出"_s);
+    btnNew = namedButton(u"btnNew"_s, u"新建"_s);
+    btnEdit = namedButton(u"btnEdit"_s, u"编辑"_s);
+    btnDelete = namedButton(u"btnDelete"_s, u"删除"_s);
+    btnExit = namedButton(u"btnExit"_s, u"退出"_s);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton *b : {btnNew, btnEdit, btnDelete, btnExit})

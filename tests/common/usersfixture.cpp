@@ -1,10 +1,9 @@
 #include "usersfixture.h"
 
 #include "settings.h"
+#include "sqlhelpers.h"
 
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -38,26 +37,12 @@ QStringList UsersFixture::shownTexts() const
 
 bool UsersFixture::exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q = m_dm->ADOQuery1();
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return false;
-    }
-    return true;
+    return execSql(m_dm->database().connection(), sql, values);
 }
 
 QVariant UsersFixture::scalar(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q = m_dm->ADOQuery1();
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        return {};
-    return q.value(0);
+    return scalarSql(m_dm->database().connection(), sql, values);
 }
 
 bool UsersFixture::addUser(const QString &name, const QVariant &password, const QString &type,

@@ -1,5 +1,6 @@
 #include "dm1.h"
 #include "messagerecorder.h"
+#include "sqlhelpers.h"
 #include "testdatabase.h"
 
 #include <QDir>
@@ -76,21 +77,7 @@ std::unique_ptr<TDM1> TestDM1::createModule()
 
 bool TestDM1::exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q = m_dm->ADOQuery1();
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = q.exec(sql); // statements such as DDL cannot be prepared on every engine
-    } else {
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok) {
-        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return false;
-    }
-    return true;
+    return execSql(m_dm->database().connection(), sql, values);
 }
 
 void TestDM1::firstRunCreatesTheDatabase()

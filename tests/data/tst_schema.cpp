@@ -2,6 +2,7 @@
 #include "migrations.h"
 #include "schema.h"
 #include "sharedcursor.h"
+#include "sqlhelpers.h"
 #include "testdatabase.h"
 
 #include <QSqlError>
@@ -58,12 +59,7 @@ void TestSchema::cleanup()
 
 QVariant TestSchema::scalar(const QString &sql)
 {
-    QSqlQuery q(db());
-    if (!q.exec(sql) || !q.next()) {
-        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return {};
-    }
-    return q.value(0);
+    return scalarSql(db(), sql);
 }
 
 void TestSchema::everyTableAndColumn()

@@ -1,5 +1,6 @@
 #include "database.h"
 #include "sharedcursor.h"
+#include "sqlhelpers.h"
 #include "testdatabase.h"
 
 #include <QSignalSpy>
@@ -66,15 +67,7 @@ std::unique_ptr<SharedCursor> TestSharedCursor::cursor(const QString &statement)
 
 bool TestSharedCursor::exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(m_database->connection());
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return false;
-    }
-    return true;
+    return execSql(m_database->connection(), sql, values);
 }
 
 // Clients C0000 ... with every third one of type "代理商".

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+
+// Controls carry the names the rest of the program and the tests know them by.
+template<typename W> W *named(W *widget, const QString &name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+inline QPushButton *namedButton(const QString &name, const QString &text)
+{
+    return named(new QPushButton(text), name);
+}
