@@ -10,6 +10,16 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// Amounts and counts always group their thousands, whatever the locale says.
+QLocale grouping(const QLocale &locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::DefaultNumberOptions);
+    return l;
+}
+} // namespace
+
 QString DateEditDelegate::displayText(const QVariant &value, const QLocale &) const
 {
     return value.toDateTime().date().toString(u"yyyy-MM-dd"_s);
@@ -67,7 +77,7 @@ QString MoneyEditDelegate::displayText(const QVariant &value, const QLocale &loc
 {
     if (value.isNull() || value.toString().isEmpty())
         return {};
-    return locale.toString(value.toDouble(), 'f', 2);
+    return grouping(locale).toString(value.toDouble(), 'f', 2);
 }
 
 void MoneyEditDelegate::initStyleOption(QStyleOptionViewItem *option,
@@ -108,7 +118,7 @@ void MoneyEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
 QString IntegerEditDelegate::displayText(const QVariant &value, const QLocale &locale) const
 {
     const qlonglong n = value.toLongLong();
-    return n == 0 ? QString() : locale.toString(n);
+    return n == 0 ? QString() : grouping(locale).toString(n);
 }
 
 void IntegerEditDelegate::initStyleOption(QStyleOptionViewItem *option,
