@@ -112,6 +112,8 @@ bool SharedCursor::setSort(const QList<SortKey> &keys)
         }
         checked.append({Schema::canonicalColumn(m_table, k.column), k.order});
     }
+    if (isOpen() && m_state != State::Browse && !post())
+        return false;
     m_sql.sort = checked;
     if (!isOpen())
         return true;
@@ -170,12 +172,18 @@ void SharedCursor::captureMasterLinks()
     m_sql.matchNothing = false;
     if (!m_master)
         return;
-    if (!m_master->isOpen() || m_master->currentRow() < 0) {
+    // A new master row has no details yet; an edited one keeps its stored
+    // values until it is saved.
+    const Row *master = m_master->isOpen() && m_master->state() != State::Insert
+                            ? m_master->rowAt(m_master->currentRow())
+                            : nullptr;
+    if (!master) {
         m_sql.matchNothing = true;
         return;
     }
     for (const auto &[detailColumn, masterColumn] : m_links)
-        m_sql.conditions.append({detailColumn, FilterOp::Equal, m_master->value(masterColumn)});
+        m_sql.conditions.append(
+            {detailColumn, FilterOp::Equal, master->value(m_master->columnIndex(masterColumn))});
 }
 
 bool SharedCursor::readColumns(const QSqlRecord &record)
@@ -364,8 +372,14 @@ bool SharedCursor::setCurrentRow(int row)
     if (m_state != State::Browse) {
         if (row == m_current)
             return true;
+        // Saving a new row re-reads the rows in their order: the target is
+        // found again by its key afterwards.
+        const Row *target = m_state == State::Insert && m_keyIndex >= 0 ? rowAt(row) : nullptr;
+        const QVariant targetKey = target ? target->value(m_keyIndex) : QVariant();
         if (!post())
             return false;
+        if (!targetKey.isNull())
+            return locateKey(targetKey);
     }
     if (!makeKnown(row, true))
         return false;
@@ -386,6 +400,8 @@ bool SharedCursor::prior()
 
 bool SharedCursor::last()
 {
+    if (isOpen() && m_state != State::Browse && !post())
+        return false;
     const int total = totalCount();
     return total > 0 && makeKnown(total - 1, true) && setCurrentRow(total - 1);
 }
@@ -444,8 +460,10 @@ bool SharedCursor::positionOfKey(const QVariant &key, int *position)
 
 bool SharedCursor::locateKey(const QVariant &key)
 {
+    if (!isOpen() || (m_state != State::Browse && !post()))
+        return false;
     int position = -1;
-    if (!isOpen() || !positionOfKey(key, &position))
+    if (!positionOfKey(key, &position))
         return false;
     return makeKnown(position, true) && setCurrentRow(position);
 }
@@ -644,17 +662,46 @@ bool SharedCursor::updateRow()
             return false;
         }
     }
+    // A changed sort column or key moves the row: read the rows again in order.
+    bool moved = false;
+    for (const ColumnValue &c : std::as_const(changed)) {
+        moved = moved || c.column.compare(m_sql.key, Qt::CaseInsensitive) == 0;
+        for (const SortKey &k : std::as_const(m_sql.sort))
+            moved = moved || c.column.compare(k.column, Qt::CaseInsensitive) == 0;
+    }
+    m_modified = false;
+    if (moved) {
+        m_state = State::Browse;
+        reposition(m_buffer[m_keyIndex]);
+        emit stateChanged(m_state);
+        emit afterPost();
+        emit afterScroll();
+        return true;
+    }
     Row stored = m_buffer;
     bool found = false;
     if (!readRowByKey(m_buffer[m_keyIndex], &stored, &found))
         return false;
     if (found)
         m_rows.replace(m_current, stored);
-    m_modified = false;
     setState(State::Browse);
     emit dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
     emit afterPost();
     return true;
+}
+
+bool SharedCursor::reposition(const QVariant &key)
+{
+    beginResetModel();
+    QString error;
+    const bool read = fetchFirstBlock(&error);
+    int position = -1;
+    const bool found = read && positionOfKey(key, &position) && makeKnown(position, false);
+    // A row outside what the cursor shows leaves no current row rather than
+    // another row's values.
+    setCurrent(found ? position : -1);
+    endResetModel();
+    return found;
 }
 
 bool SharedCursor::insertRow()
@@ -673,15 +720,9 @@ bool SharedCursor::insertRow()
         key = pg ? (query.next() ? query.value(0) : QVariant()) : query.lastInsertId();
 
     // The new row takes its place in the cursor's order.
-    beginResetModel();
     m_state = State::Browse;
     m_modified = false;
-    QString error;
-    fetchFirstBlock(&error);
-    int position = -1;
-    const bool found = positionOfKey(key, &position) && makeKnown(position, false);
-    setCurrent(found ? position : m_rows.count() - 1);
-    endResetModel();
+    reposition(key);
     emit stateChanged(m_state);
     emit afterPost();
     emit afterScroll();

@@ -131,6 +131,8 @@ private:
     const Row *rowAt(int row) const;
     void setCurrent(int row);
     bool makeKnown(int position, bool notify);
+    // Reads the rows again and makes the row with this key current.
+    bool reposition(const QVariant &key);
     bool readRows(int offset, int limit, QList<Row> *rows);
     bool fetchFirstBlock(QString *error);
     bool readColumns(const class QSqlRecord &record);

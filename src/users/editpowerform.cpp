@@ -169,8 +169,18 @@ void TEditPowerForm::save()
     if (pending) {
         if (u->state() == SharedCursor::State::Insert && !edtPassword->text().isEmpty())
             u->setValue(u"密码"_s, Passwords::hash(edtPassword->text()));
-        if (!u->post())
-            return; // reported by the data module; the editor stays open
+        const bool inserting = u->state() == SharedCursor::State::Insert;
+        if (!u->post()) {
+            // Reported by the data module, which discarded the change. A new
+            // user is gone with it; an edited one shows its stored values.
+            if (inserting) {
+                m_saved = true;
+                reject();
+            } else {
+                loadRow();
+            }
+            return;
+        }
         u->requery();
     }
     m_saved = true;

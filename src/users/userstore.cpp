@@ -44,7 +44,10 @@ bool createAdministrator(TDM1 &dm, const QString &name, const QString &password,
         *error = users.lastError();
         return false;
     }
-    users.append();
+    if (!users.append()) {
+        *error = users.lastError();
+        return false;
+    }
     users.setValue(Name, name);
     users.setValue(Password, Passwords::hash(password));
     users.setValue(Type, AdministratorType);
@@ -85,12 +88,14 @@ bool isDuplicateName(TDM1 &dm, const QString &name)
     if (!ok)
         return false; // the name goes through untested
     switch (dm.ADODataSet11->state()) {
-    case SharedCursor::State::Edit:
-        return found == 1 && name.compare(dm.OldUserName, Qt::CaseInsensitive) != 0;
     case SharedCursor::State::Insert:
         return found >= 1;
+    case SharedCursor::State::Edit:
+        return found == 1 && name.compare(dm.OldUserName, Qt::CaseInsensitive) != 0;
     default:
-        return false;
+        // Not yet edited: the name the row has now is the one it began with.
+        return found == 1 &&
+               name.compare(dm.ADODataSet11->value(Name).toString(), Qt::CaseInsensitive) != 0;
     }
 }
 

@@ -28,6 +28,8 @@ private slots:
     void failedSaveGoesToTheErrorHandler();
     void deleteInsideBlocks();
     void itemModelInterface();
+    void savedRowsTakeTheirPlaceInTheOrder();
+    void detailKeepsTheMastersStoredValues();
 
 private:
     std::unique_ptr<SharedCursor> cursor(const QString &statement);
@@ -367,6 +369,61 @@ void TestSharedCursor::itemModelInterface()
     QCOMPARE(c->index(1, label).data().toString(), u"Z9!"_s);
     QVERIFY(c->post());
     QCOMPARE(c->value(u"ID"_s).toString(), u"Z9"_s);
+}
+
+void TestSharedCursor::savedRowsTakeTheirPlaceInTheOrder()
+{
+    addClients(40);
+    auto c = cursor(u"select * from ClientData"_s);
+    c->setBlockSize(10);
+    QVERIFY(c->setSort({{u"ID"_s}}));
+    QVERIFY(c->open());
+
+    // A changed sort column moves the row; no row shows twice or goes missing.
+    QVERIFY(c->setCurrentRow(5));
+    QVERIFY(c->setValue(u"ID"_s, u"Z999"_s));
+    QVERIFY(c->post());
+    QCOMPARE(c->value(u"ID"_s).toString(), u"Z999"_s);
+    QCOMPARE(c->currentRow(), 39);
+    QSet<QString> ids;
+    for (int row = 0; row < 40; ++row)
+        ids << c->index(row, 1).data().toString();
+    QCOMPARE(ids.size(), 40);
+    QCOMPARE(c->index(5, 1).data().toString(), u"C0006"_s);
+
+    // Moving to another row while a new one is pending lands on the row chosen.
+    QVERIFY(c->setCurrentRow(7));
+    const QString chosen = c->value(u"ID"_s).toString();
+    QVERIFY(c->append());
+    c->setValue(u"ID"_s, u"A000"_s); // sorts first
+    QVERIFY(c->setCurrentRow(7));
+    QCOMPARE(c->value(u"ID"_s).toString(), chosen);
+    QCOMPARE(c->totalCount(), 41);
+
+    // A saved row the cursor does not show leaves no current row, not another's.
+    QVERIFY(c->setFilter({{u"ClientTypes"_s, FilterOp::Equal, u"代理商"_s}}));
+    QVERIFY(c->append());
+    c->setValue(u"ID"_s, u"X1"_s);
+    c->setValue(u"ClientTypes"_s, u"经销商"_s);
+    QVERIFY(c->post());
+    QCOMPARE(c->currentRow(), -1);
+    QVERIFY(c->value(u"ID"_s).isNull());
+    QVERIFY(!c->edit());
+}
+
+void TestSharedCursor::detailKeepsTheMastersStoredValues()
+{
+    QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('A', '甲')"_s));
+    QVERIFY(exec(u"insert into LinkMan (ClientName, LinkManID) values ('甲', '张三')"_s));
+    auto clients = cursor(u"select * from ClientData"_s);
+    auto contacts = cursor(u"select * from LinkMan"_s);
+    contacts->setMaster(clients.get(), {{u"ClientName"_s, u"CoName"_s}});
+    contacts->beforeEdit = [](SharedCursor &c) { c.refresh(); };
+    QVERIFY(clients->open() && contacts->open());
+    QVERIFY(clients->setValue(u"CoName"_s, u"甲方"_s)); // not saved yet
+    QVERIFY(contacts->edit());
+    QCOMPARE(contacts->value(u"LinkManID"_s).toString(), u"张三"_s);
+    contacts->cancel();
 }
 
 QTEST_GUILESS_MAIN(TestSharedCursor)
