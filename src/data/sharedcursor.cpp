@@ -4,7 +4,6 @@
 
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -96,8 +95,8 @@ bool SharedCursor::checkColumn(const QString &column) const
 {
     if (!CursorSql::isPlainIdentifier(column))
         return false;
-    if (!m_columns.isEmpty())
-        return columnIndex(column) >= 0 && columnIndex(column) < m_dbColumns;
+    if (!m_cols.isEmpty())
+        return columnIndex(column) >= 0 && columnIndex(column) < m_cols.dbCount;
     const TableDef *def = Schema::table(m_table);
     return def && def->column(column);
 }
@@ -186,32 +185,9 @@ void SharedCursor::captureMasterLinks()
             {detailColumn, FilterOp::Equal, master->value(m_master->columnIndex(masterColumn))});
 }
 
-bool SharedCursor::readColumns(const QSqlRecord &record)
-{
-    const TableDef *def = Schema::table(m_table);
-    m_columns.clear();
-    m_types.clear();
-    for (int i = 0; i < record.count(); ++i) {
-        const QString name = Schema::canonicalColumn(m_table, record.fieldName(i));
-        const ColumnDef *column = def ? def->column(name) : nullptr;
-        m_columns << name;
-        m_types << (column ? column->type
-                           : CursorValues::typeForMetaType(record.field(i).metaType().id()));
-    }
-    m_dbColumns = int(m_columns.size());
-    for (const auto &calculation : m_calculations) {
-        m_columns << calculation.first;
-        m_types << ColumnType::Money;
-    }
-    m_keyIndex = m_sql.key.isEmpty() ? -1 : columnIndex(m_sql.key);
-    return true;
-}
-
 SharedCursor::Row SharedCursor::convertRow(const QSqlRecord &record) const
 {
-    Row row(m_columns.size());
-    for (int i = 0; i < m_dbColumns && i < record.count(); ++i)
-        row[i] = CursorValues::fromDb(m_types[i], record.value(i));
+    Row row = m_cols.convert(record);
     calculate(row);
     return row;
 }
@@ -219,7 +195,7 @@ SharedCursor::Row SharedCursor::convertRow(const QSqlRecord &record) const
 void SharedCursor::calculate(Row &row) const
 {
     for (qsizetype i = 0; i < m_calculations.size(); ++i)
-        row[m_dbColumns + i] = m_calculations[i].second(*this, row);
+        row[m_cols.dbCount + i] = m_calculations[i].second(*this, row);
 }
 
 bool SharedCursor::readRows(int offset, int limit, QList<Row> *rows)
@@ -228,7 +204,10 @@ bool SharedCursor::readRows(int offset, int limit, QList<Row> *rows)
     if (!exec(query, m_sql.select(limit, offset)))
         return false;
     if (m_columnsStale) {
-        readColumns(query.record());
+        QStringList calculated;
+        for (const auto &calculation : std::as_const(m_calculations))
+            calculated << calculation.first;
+        m_cols.read(query.record(), m_table, m_sql.key, calculated);
         m_columnsStale = false;
     }
     while (query.next())
@@ -265,7 +244,7 @@ bool SharedCursor::open()
         m_state = State::Browse;
         setCurrent(m_rows.count() > 0 ? 0 : -1);
     } else {
-        m_columns.clear();
+        m_cols.clear();
         m_rows.clear();
     }
     endResetModel();
@@ -374,8 +353,8 @@ bool SharedCursor::setCurrentRow(int row)
             return true;
         // Saving a new row re-reads the rows in their order: the target is
         // found again by its key afterwards.
-        const Row *target = m_state == State::Insert && m_keyIndex >= 0 ? rowAt(row) : nullptr;
-        const QVariant targetKey = target ? target->value(m_keyIndex) : QVariant();
+        const Row *target = m_state == State::Insert && m_cols.keyIndex >= 0 ? rowAt(row) : nullptr;
+        const QVariant targetKey = target ? target->value(m_cols.keyIndex) : QVariant();
         if (!post())
             return false;
         if (!targetKey.isNull())
@@ -436,13 +415,13 @@ int SharedCursor::totalCount()
 
 bool SharedCursor::positionOfKey(const QVariant &key, int *position)
 {
-    if (key.isNull() || m_keyIndex < 0)
+    if (key.isNull() || m_cols.keyIndex < 0)
         return false;
     // Rows already read are searched first; the database only when needed.
     bool complete = false;
     const int found = m_rows.findInReadRows(
         [&](const Row &row) {
-            return CursorValues::same(m_types[m_keyIndex], row[m_keyIndex], key);
+            return CursorValues::same(m_cols.types[m_cols.keyIndex], row[m_cols.keyIndex], key);
         },
         &complete);
     if (found >= 0) {
@@ -478,25 +457,21 @@ bool SharedCursor::locate(const QString &column, const QVariant &value)
     // The contiguous rows read from the start are searched in memory.
     bool complete = false;
     const int found = m_rows.findInReadRows(
-        [&](const Row &row) { return CursorValues::same(m_types[index], row[index], value); },
+        [&](const Row &row) { return CursorValues::same(m_cols.types[index], row[index], value); },
         &complete);
     if (found >= 0)
         return setCurrentRow(found);
-    if (complete || m_keyIndex < 0 || index >= m_dbColumns)
+    if (complete || m_cols.keyIndex < 0 || index >= m_cols.dbCount)
         return false;
     QSqlQuery query(connection());
-    if (!exec(query, m_sql.firstKeyWhere(m_columns[index], value)) || !query.next())
+    if (!exec(query, m_sql.firstKeyWhere(m_cols.names[index], value)) || !query.next())
         return false;
     return locateKey(query.value(0));
 }
 
 int SharedCursor::columnIndex(const QString &column) const
 {
-    for (qsizetype i = 0; i < m_columns.size(); ++i) {
-        if (m_columns[i].compare(column, Qt::CaseInsensitive) == 0)
-            return int(i);
-    }
-    return -1;
+    return m_cols.indexOf(column);
 }
 
 QVariant SharedCursor::value(const QString &column) const
@@ -517,21 +492,18 @@ QVariant SharedCursor::valueAt(int row, const QString &column) const
 
 QVariant SharedCursor::keyValue() const
 {
-    return m_keyIndex >= 0 ? value(m_columns[m_keyIndex]) : QVariant();
+    return m_cols.keyIndex >= 0 ? value(m_cols.names[m_cols.keyIndex]) : QVariant();
 }
 
 QVariant SharedCursor::writeValue(int column) const
 {
-    const TableDef *table = Schema::table(m_table);
-    const ColumnDef *def = table ? table->column(m_columns[column]) : nullptr;
-    return CursorValues::forWrite(def ? *def : ColumnDef{m_columns[column], m_types[column]},
-                                  m_buffer[column]);
+    return m_cols.forWrite(m_table, column, m_buffer[column]);
 }
 
 bool SharedCursor::setValue(const QString &column, const QVariant &value)
 {
     const int index = columnIndex(column);
-    if (index < 0 || index >= m_dbColumns) {
+    if (index < 0 || index >= m_cols.dbCount) {
         setError(u"unknown column \"%1\""_s.arg(column));
         return false;
     }
@@ -539,8 +511,8 @@ bool SharedCursor::setValue(const QString &column, const QVariant &value)
         return false;
     if (m_state != State::Edit && m_state != State::Insert)
         return false;
-    const QVariant typed = CursorValues::fromDb(m_types[index], value);
-    if (!CursorValues::same(m_types[index], m_buffer[index], typed) ||
+    const QVariant typed = CursorValues::fromDb(m_cols.types[index], value);
+    if (!CursorValues::same(m_cols.types[index], m_buffer[index], typed) ||
         m_buffer[index].isNull() != typed.isNull()) {
         m_buffer[index] = typed;
         m_modified = true;
@@ -568,9 +540,9 @@ bool SharedCursor::edit()
     if (beforeEdit)
         beforeEdit(*this);
     const Row *row = rowAt(m_current);
-    if (!row || m_keyIndex < 0)
+    if (!row || m_cols.keyIndex < 0)
         return false;
-    if (!CursorValues::same(m_types[m_keyIndex], row->value(m_keyIndex), key)) {
+    if (!CursorValues::same(m_cols.types[m_cols.keyIndex], row->value(m_cols.keyIndex), key)) {
         // The refresh found the row gone: edit nothing rather than another row.
         setError(u"找不到要编辑的记录，它可能已被其他用户删除。"_s);
         return false;
@@ -587,13 +559,13 @@ bool SharedCursor::append()
         return false;
     if (m_state != State::Browse && !post())
         return false;
-    if (m_keyIndex < 0) {
+    if (m_cols.keyIndex < 0) {
         setError(u"rows cannot be added to this cursor"_s);
         return false;
     }
     m_rowBeforeInsert = m_current;
     beginInsertRows({}, m_rows.count(), m_rows.count());
-    m_buffer = Row(m_columns.size());
+    m_buffer = Row(m_cols.names.size());
     m_original = m_buffer;
     if (m_master) {
         for (const auto &[detailColumn, masterColumn] : m_links) {
@@ -648,14 +620,14 @@ bool SharedCursor::readRowByKey(const QVariant &key, Row *row, bool *found)
 bool SharedCursor::updateRow()
 {
     QList<ColumnValue> changed;
-    for (int i = 0; i < m_dbColumns; ++i) {
-        if (!CursorValues::same(m_types[i], m_buffer[i], m_original[i]))
-            changed.append({m_columns[i], writeValue(i)});
+    for (int i = 0; i < m_cols.dbCount; ++i) {
+        if (!CursorValues::same(m_cols.types[i], m_buffer[i], m_original[i]))
+            changed.append({m_cols.names[i], writeValue(i)});
     }
     if (!changed.isEmpty()) {
         QSqlQuery query(connection());
-        if (!exec(query, CursorSql::update(m_table, changed, m_columns[m_keyIndex],
-                                           m_original[m_keyIndex])))
+        if (!exec(query, CursorSql::update(m_table, changed, m_cols.names[m_cols.keyIndex],
+                                           m_original[m_cols.keyIndex])))
             return false;
         if (query.numRowsAffected() == 0) {
             setError(u"找不到要保存的记录，它可能已被其他用户删除。"_s);
@@ -672,7 +644,7 @@ bool SharedCursor::updateRow()
     m_modified = false;
     if (moved) {
         m_state = State::Browse;
-        reposition(m_buffer[m_keyIndex]);
+        reposition(m_buffer[m_cols.keyIndex]);
         emit stateChanged(m_state);
         emit afterPost();
         emit afterScroll();
@@ -680,7 +652,7 @@ bool SharedCursor::updateRow()
     }
     Row stored = m_buffer;
     bool found = false;
-    if (!readRowByKey(m_buffer[m_keyIndex], &stored, &found))
+    if (!readRowByKey(m_buffer[m_cols.keyIndex], &stored, &found))
         return false;
     if (found)
         m_rows.replace(m_current, stored);
@@ -708,14 +680,15 @@ bool SharedCursor::insertRow()
 {
     const bool pg = connection().driverName() == u"QPSQL"_s;
     QList<ColumnValue> values;
-    for (int i = 0; i < m_dbColumns; ++i) {
+    for (int i = 0; i < m_cols.dbCount; ++i) {
         if (!m_buffer[i].isNull())
-            values.append({m_columns[i], writeValue(i)});
+            values.append({m_cols.names[i], writeValue(i)});
     }
     QSqlQuery query(connection());
-    if (!exec(query, CursorSql::insert(m_table, values, pg ? m_columns[m_keyIndex] : QString())))
+    if (!exec(query,
+              CursorSql::insert(m_table, values, pg ? m_cols.names[m_cols.keyIndex] : QString())))
         return false;
-    QVariant key = m_buffer[m_keyIndex];
+    QVariant key = m_buffer[m_cols.keyIndex];
     if (key.isNull())
         key = pg ? (query.next() ? query.value(0) : QVariant()) : query.lastInsertId();
 
@@ -755,10 +728,10 @@ bool SharedCursor::remove()
     }
     if (m_state == State::Edit)
         cancel();
-    if (m_state != State::Browse || m_current < 0 || m_keyIndex < 0)
+    if (m_state != State::Browse || m_current < 0 || m_cols.keyIndex < 0)
         return false;
     QSqlQuery query(connection());
-    if (!exec(query, CursorSql::remove(m_table, m_columns[m_keyIndex], keyValue())))
+    if (!exec(query, CursorSql::remove(m_table, m_cols.names[m_cols.keyIndex], keyValue())))
         return false;
     const int row = m_current;
     beginRemoveRows({}, row, row);
@@ -788,7 +761,7 @@ int SharedCursor::rowCount(const QModelIndex &parent) const
 
 int SharedCursor::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size());
+    return parent.isValid() ? 0 : int(m_cols.names.size());
 }
 
 QVariant SharedCursor::data(const QModelIndex &index, int role) const
@@ -808,20 +781,20 @@ bool SharedCursor::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     if (index.row() != m_current && !setCurrentRow(index.row()))
         return false;
-    return setValue(m_columns.value(index.column()), value);
+    return setValue(m_cols.names.value(index.column()), value);
 }
 
 QVariant SharedCursor::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return m_columns.value(section);
+        return m_cols.names.value(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 Qt::ItemFlags SharedCursor::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() < m_dbColumns && index.column() != m_keyIndex)
+    if (index.isValid() && index.column() < m_cols.dbCount && index.column() != m_cols.keyIndex)
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cursorcolumns.h"
 #include "cursorsql.h"
 #include "rowblocks.h"
 #include "schema.h"
@@ -82,7 +83,7 @@ public:
     bool locate(const QString &column, const QVariant &value);
     bool locateKey(const QVariant &key);
 
-    QStringList columns() const { return m_columns; }
+    QStringList columns() const { return m_cols.names; }
     int columnIndex(const QString &column) const; // case-insensitive, -1 when absent
     QString keyColumn() const { return m_sql.key; }
     QVariant value(const QString &column) const;
@@ -135,7 +136,6 @@ private:
     bool reposition(const QVariant &key);
     bool readRows(int offset, int limit, QList<Row> *rows);
     bool fetchFirstBlock(QString *error);
-    bool readColumns(const class QSqlRecord &record);
     Row convertRow(const class QSqlRecord &record) const;
     void calculate(Row &row) const;
     bool readRowByKey(const QVariant &key, Row *row, bool *found);
@@ -160,10 +160,7 @@ private:
     QList<QPair<QString, QString>> m_links;
     QList<QPair<QString, Calculation>> m_calculations;
 
-    QStringList m_columns; // read columns, then calculated ones
-    QList<ColumnType> m_types;
-    int m_dbColumns = 0;
-    int m_keyIndex = -1;
+    CursorColumns m_cols;
 
     RowBlocks m_rows;
     bool m_columnsStale = true;
