@@ -86,6 +86,21 @@ int Migrations::currentVersion(QSqlDatabase db)
 
 bool Migrations::migrate(QSqlDatabase db, SqlEngine engine, QString *error)
 {
+    // Workstations starting together on one server upgrade it one at a time.
+    QSqlQuery lock(db);
+    const bool server = engine == SqlEngine::PostgreSQL;
+    if (server && !lock.exec(u"SELECT pg_advisory_lock(7150)"_s)) {
+        *error = lock.lastError().text();
+        return false;
+    }
+    const bool ok = migrateLocked(db, engine, error);
+    if (server)
+        lock.exec(u"SELECT pg_advisory_unlock(7150)"_s);
+    return ok;
+}
+
+bool Migrations::migrateLocked(QSqlDatabase db, SqlEngine engine, QString *error)
+{
     if (!db.tables().contains(u"schemaversion"_s, Qt::CaseInsensitive) &&
         !execAll(db, {u"CREATE TABLE SchemaVersion (Version integer NOT NULL)"_s}, error))
         return false;

@@ -13,4 +13,7 @@ public:
     static int latestVersion();
     static int currentVersion(QSqlDatabase db); // 0 for a database without our tables
     static bool migrate(QSqlDatabase db, SqlEngine engine, QString *error);
+
+private:
+    static bool migrateLocked(QSqlDatabase db, SqlEngine engine, QString *error);
 };
