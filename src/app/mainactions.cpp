@@ -28,11 +28,11 @@ MainActions::MainActions(QObject *parent)
     WorkScheduler = windowAction(u"WorkScheduler"_s, u"工作日程"_s, 65);
 
     ClientListReport = reportAction(u"ClientListReport"_s, u"客户资料"_s, 1);
-    LinkManReport = reportAction(u"LinkManReport"_s, u"联系人资料"_s, 2);
-    VisitReport = reportAction(u"VisitReport"_s, u"拜访记录"_s, 3);
-    BespokeReport = reportAction(u"BespokeReport"_s, u"预约记录"_s, 4);
-    ProductReport = reportAction(u"ProductReport"_s, u"产品目录"_s, 5);
-    SellReport = reportAction(u"SellReport"_s, u"销售记录"_s, 6);
+    LinkManReport = reportAction(u"LinkManReport"_s, u"联系人列表"_s, 2);
+    VisitReport = reportAction(u"VisitReport"_s, u"客户拜访记录"_s, 3);
+    BespokeReport = reportAction(u"BespokeReport"_s, u"客户预约记录"_s, 4);
+    ProductReport = reportAction(u"ProductReport"_s, u"产品目录"_s, 6);
+    SellReport = reportAction(u"SellReport"_s, u"产品销售记录"_s, 5);
     LogReport = reportAction(u"LogReport"_s, u"系统日志"_s, 7);
 
     Logout = action(u"Logout"_s, u"注销用户"_s);

@@ -72,8 +72,10 @@ TMainForm::TMainForm(QWidget *parent)
     m_background->loadPicture(QCoreApplication::applicationDirPath());
     QMdiArea *mdi = m_background;
     connect(m_actions->Cascade, &QAction::triggered, mdi, &QMdiArea::cascadeSubWindows);
-    connect(m_actions->TileVertical, &QAction::triggered, mdi, &QMdiArea::tileSubWindows);
-    connect(m_actions->TileHorizontal, &QAction::triggered, mdi, &QMdiArea::tileSubWindows);
+    connect(m_actions->TileVertical, &QAction::triggered, this,
+            [this] { tileChildren(Qt::Horizontal); });
+    connect(m_actions->TileHorizontal, &QAction::triggered, this,
+            [this] { tileChildren(Qt::Vertical); });
     connect(m_actions->MinimizeAll, &QAction::triggered, this, [mdi] {
         for (QMdiSubWindow *w : mdi->subWindowList())
             w->showMinimized();
@@ -333,7 +335,8 @@ void TMainForm::FormShow()
         abortStartup();
         return;
     }
-    afterLogin();
+    if (!afterLogin())
+        return;
     if (readBoolSetting(Setting::ShowCal) && !m_session.CompactMode &&
         m_actions->WorkScheduler->isEnabled())
         m_actions->WorkScheduler->trigger();
@@ -341,13 +344,41 @@ void TMainForm::FormShow()
         applyCompactMode();
 }
 
-void TMainForm::afterLogin()
+bool TMainForm::afterLogin()
 {
     RzStatusPane2->setText(u"用户："_s + m_session.CurrentUser);
     LoadPower();
-    if (DM1) {
-        DM1->setCurrentUserName(m_session.CurrentUser);
-        ReminderQueries::openTodaysLists(*DM1, m_session.CurrentUser, Clock::today());
+    if (!DM1)
+        return true;
+    DM1->setCurrentUserName(m_session.CurrentUser);
+    if (ReminderQueries::openTodaysLists(*DM1, m_session.CurrentUser, Clock::today()))
+        return true;
+    // The rest of the start-up work is not done; the error goes to the standard box.
+    MessageBoxes::show(u"Tavrel"_s, DM1->ADODataSet9->lastError(), MessageIcon::Critical);
+    return false;
+}
+
+void TMainForm::tileChildren(Qt::Orientation direction)
+{
+    // Vertical tiling puts the windows side by side; horizontal, one above another.
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *w : m_background->subWindowList()) {
+        if (!w->isMinimized())
+            windows << w;
+    }
+    if (windows.isEmpty())
+        return;
+    const QRect area = m_background->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        windows[i]->showNormal();
+        if (direction == Qt::Horizontal) {
+            const int w = area.width() / n;
+            windows[i]->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
+        } else {
+            const int h = area.height() / n;
+            windows[i]->setGeometry(0, i * h, area.width(), i == n - 1 ? area.height() - i * h : h);
+        }
     }
 }
 
@@ -391,11 +422,11 @@ void TMainForm::refreshData()
 
 void TMainForm::ShowCalendar()
 {
-    RzGroup6->clearItems();
     QList<ReminderQueries::BirthdayContact> contacts;
     const bool ok = DM1 && ReminderQueries::contactsWithBirthday(*DM1, Clock::today(), &contacts);
     if (!ok && contacts.isEmpty())
-        return; // an error leaves the group as far as it got
+        return; // a failed query leaves the group as it was
+    RzGroup6->clearItems();
     RzGroup6->addItem(contacts.isEmpty()
                           ? u"今天没有联系人生日"_s
                           : u"今天有 "_s + QString::number(contacts.size()) + u" 个联系人过生日"_s,
@@ -509,7 +540,7 @@ void TMainForm::restorePlacement()
 
 void TMainForm::savePlacement()
 {
-    if (!m_shown || m_session.CompactMode)
+    if (!m_shown)
         return;
     const QRect normal = isMaximized() ? normalGeometry() : geometry();
     writeIntSetting(Setting::WindowLeft, normal.left()) &&

@@ -104,7 +104,8 @@ protected:
 private:
     void FormShow();
     bool runLogin();
-    void afterLogin();
+    bool afterLogin();
+    void tileChildren(Qt::Orientation direction);
     void abortStartup();
     void applyProvider();
     void restorePlacement();

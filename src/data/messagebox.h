@@ -21,6 +21,8 @@ struct MessageRequest
     QList<int> buttons{MbOk};
     // False for boxes that must not be owned by the active window.
     bool ownedByActiveWindow = true;
+    // The button Enter presses; 0 for the first one.
+    int defaultButton = 0;
 };
 
 class MessageBoxes

@@ -449,6 +449,7 @@ bool SharedCursor::locateKey(const QVariant &key)
 
 bool SharedCursor::locate(const QString &column, const QVariant &value)
 {
+    m_lastError.clear(); // "not found" leaves no error; a database failure does
     const int index = columnIndex(column);
     if (!isOpen() || index < 0)
         return false;

@@ -80,6 +80,7 @@ public:
     bool allRowsKnown() const { return m_rows.atEnd(); }
     // Exact number of rows; asks the database when the end is not known yet.
     int totalCount();
+    // False when no row matches, or on a database error (lastError() then says which).
     bool locate(const QString &column, const QVariant &value);
     bool locateKey(const QVariant &key);
 

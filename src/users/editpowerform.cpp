@@ -181,8 +181,8 @@ void TEditPowerForm::save()
             }
             return;
         }
-        u->requery();
     }
+    u->requery();
     m_saved = true;
     accept();
 }
@@ -192,8 +192,10 @@ bool TEditPowerForm::confirmDiscard()
     const SharedCursor::State state = users()->state();
     if (m_saved || (state != SharedCursor::State::Edit && state != SharedCursor::State::Insert))
         return true;
-    return MessageBoxes::show(u"询问"_s, u"您确定要放弃对用户权限的修改吗？"_s,
-                              MessageIcon::Warning, {MbYes, MbNo}) == MbYes;
+    MessageRequest ask{
+        u"询问"_s, u"您确定要放弃对用户权限的修改吗？"_s, MessageIcon::Warning, {MbYes, MbNo}};
+    ask.defaultButton = MbNo;
+    return MessageBoxes::show(ask) == MbYes;
 }
 
 void TEditPowerForm::done(int result)

@@ -186,6 +186,8 @@ void TLoadForm::btnOKClick()
     }
     SharedCursor *users = DM1->ADODataSet11;
     if (!users->locate(u"用户名"_s, name)) {
+        if (!users->lastError().isEmpty())
+            return; // a database failure: no message, the window stays open
         box(u"错误"_s, u"找不到该用户名，请检查您选择的用户名是否正确或与管理员联系！"_s,
             int(MessageIcon::Warning));
         RzComboBox1->setFocus();

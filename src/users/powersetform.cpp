@@ -35,7 +35,7 @@ TPowerSetForm::TPowerSetForm(QWidget *parent)
     cxGrid->setHeaderLabels(QStringList{u"用户名"_s} + FlagColumns);
     cxGrid->setRootIsDecorated(true);
     cxGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGrid->setColumnWidth(0, 120);
+    cxGrid->setColumnWidth(0, 80 + cxGrid->indentation()); // names sit under their group
     for (int i = 1; i <= FlagColumns.size(); ++i)
         cxGrid->setColumnWidth(i, 60);
     cxGrid->header()->setDefaultAlignment(Qt::AlignCenter);

@@ -49,8 +49,12 @@ int showWidgetBox(const MessageRequest &request)
     QMessageBox box(iconFor(request.icon), request.caption, request.text, QMessageBox::NoButton,
                     owner);
     QHash<QAbstractButton *, int> codes;
-    for (int code : request.buttons)
-        codes.insert(box.addButton(standardButton(code)), code);
+    for (int code : request.buttons) {
+        QPushButton *button = box.addButton(standardButton(code));
+        codes.insert(button, code);
+        if (code == request.defaultButton)
+            box.setDefaultButton(button);
+    }
     box.exec();
     const int pressed = codes.value(box.clickedButton(), 0);
     if (pressed)

@@ -49,6 +49,7 @@ private slots:
     void todaysListsAfterLogin();
     void refreshFailureIsReported();
     void lineStateDisplay();
+    void menusAndTiling();
 
 private:
     void answerLogin(const QString &name, const QString &password);
@@ -405,6 +406,40 @@ void TestMainForm::lineStateDisplay()
     QVERIFY(m_main->isNavigationCollapsed());
     QTest::mouseClick(m_main->RzToolButton1, Qt::LeftButton);
     QVERIFY(!m_main->isNavigationCollapsed());
+}
+
+void TestMainForm::menusAndTiling()
+{
+    auto texts = [](QMenu *menu) {
+        QStringList t;
+        for (QAction *a : menu->actions())
+            t << (a->isSeparator() ? u"—"_s : a->text() + u'/' + a->data().toString());
+        return t;
+    };
+    const QList<QAction *> menus = m_main->menuBar()->actions();
+    QCOMPARE(menus.size(), 5);
+    QCOMPARE(menus[2]->text(), u"打印报表(&P)"_s);
+    QCOMPARE(
+        texts(menus[2]->menu()),
+        (QStringList{u"客户资料/1"_s, u"联系人列表/2"_s, u"客户拜访记录/3"_s, u"客户预约记录/4"_s,
+                     u"—"_s, u"产品目录/6"_s, u"产品销售记录/5"_s, u"—"_s, u"系统日志/7"_s}));
+    QCOMPARE(texts(menus[0]->menu()),
+             (QStringList{u"注销用户/"_s, u"—"_s, u"修改密码/56"_s, u"—"_s, u"退出/"_s}));
+
+    // Vertical tiling puts two windows side by side, horizontal one above the other.
+    m_main->registerChildWindow(51, u"TClientListForm"_s, makeList);
+    m_main->registerChildWindow(52, u"TVisitForm"_s, makeList);
+    showAndLogIn(u"zhang"_s, u"pw"_s);
+    m_main->ShowWindows(51);
+    m_main->ShowWindows(52);
+    const QList<QMdiSubWindow *> subs = m_main->mdiArea()->subWindowList();
+    QCOMPARE(subs.size(), 2);
+    m_main->actions()->TileVertical->trigger();
+    QCOMPARE(subs[0]->geometry().top(), subs[1]->geometry().top());
+    QVERIFY(subs[0]->geometry().left() != subs[1]->geometry().left());
+    m_main->actions()->TileHorizontal->trigger();
+    QCOMPARE(subs[0]->geometry().left(), subs[1]->geometry().left());
+    QVERIFY(subs[0]->geometry().top() != subs[1]->geometry().top());
 }
 
 QTEST_MAIN(TestMainForm)
