@@ -217,6 +217,7 @@ void TMainForm::registerDialog(int tag, QDialog *dialog)
     m_dialogs.insert(tag, dialog);
     if (QAction *a = m_actions->forTag(tag))
         a->setEnabled(true);
+    LoadPower(); // the protected ones wait for a user with the right
 }
 
 void TMainForm::registerChildWindow(int tag, const QString &className, WindowFactory create)
@@ -224,6 +225,7 @@ void TMainForm::registerChildWindow(int tag, const QString &className, WindowFac
     m_children.insert(tag, {className, std::move(create), {}});
     if (QAction *a = m_actions->forTag(tag))
         a->setEnabled(true);
+    LoadPower();
 }
 
 void TMainForm::ShowWindows(int tag)

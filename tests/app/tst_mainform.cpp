@@ -144,8 +144,9 @@ void TestMainForm::permissionsEnableActions()
     QFETCH(QList<bool>, enabled);
     QVERIFY(m_f->exec(u"UPDATE 用户 SET 查看日志 = ? WHERE 用户名 = 'li'"_s, {true}));
     m_f->dm().ADODataSet11->requery();
-    showAndLogIn(user, password);
     MainActions *a = m_main->actions();
+    QVERIFY(!a->PowerChange->isEnabled() && !a->Option->isEnabled()); // nobody logged in yet
+    showAndLogIn(user, password);
     QCOMPARE(a->PowerChange->isEnabled(), enabled[0]);
     QCOMPARE(a->ChangePassword->isEnabled(), enabled[1]);
     QCOMPARE(a->SystemLog->isEnabled(), enabled[2]);
