@@ -9,4 +9,8 @@ namespace AppIcons {
 QIcon phone(int frame = 0);
 constexpr int RingFrames = 4;
 
+// Toolbar pictures.
+enum class Tool { Navigation, NavigationHidden, Schedule, Refresh, Search, Exit };
+QIcon tool(Tool which);
+
 } // namespace AppIcons

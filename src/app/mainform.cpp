@@ -123,14 +123,14 @@ void TMainForm::buildToolbar()
     RzToolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     RzToolbar1->setIconSize(QSize(20, 20));
     RzToolbar1->setStyleSheet(u"QToolBar { spacing: 0px; padding: 0px; }"_s);
-    auto button = [this](const QString &name, const QString &text, const QString &hint,
-                         QStyle::StandardPixmap picture) {
+    auto button = [](const QString &name, const QString &text, const QString &hint,
+                     AppIcons::Tool picture) {
         auto *b = new QToolButton;
         b->setObjectName(name);
         b->setText(text);
         b->setToolTip(hint);
         b->setStatusTip(hint);
-        b->setIcon(style()->standardIcon(picture));
+        b->setIcon(AppIcons::tool(picture));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setFixedSize(60, 40);
         b->setAutoRaise(true);
@@ -141,17 +141,15 @@ void TMainForm::buildToolbar()
         s->setFixedWidth(6);
         RzToolbar1->addWidget(s);
     };
-    RzToolButton1 = button(u"RzToolButton1"_s, u"导航"_s, u"显示/隐藏功能导航"_s,
-                           QStyle::SP_FileDialogListView);
-    RzToolButton2 = button(u"RzToolButton2"_s, QString(), QString(), QStyle::SP_FileDialogInfoView);
+    RzToolButton1 =
+        button(u"RzToolButton1"_s, u"导航"_s, u"显示/隐藏功能导航"_s, AppIcons::Tool::Navigation);
+    RzToolButton2 = button(u"RzToolButton2"_s, QString(), QString(), AppIcons::Tool::Schedule);
+    m_actions->WorkScheduler->setIcon(AppIcons::tool(AppIcons::Tool::Schedule));
     RzToolButton2->setDefaultAction(m_actions->WorkScheduler);
-    RzToolButton2->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    RzToolButton4 = button(u"RzToolButton4"_s, u"刷新"_s, u"刷新数据"_s, QStyle::SP_BrowserReload);
-    RzToolButton5 =
-        button(u"RzToolButton5"_s, u"查询"_s, u"查询资料"_s, QStyle::SP_FileDialogContentsView);
+    RzToolButton4 = button(u"RzToolButton4"_s, u"刷新"_s, u"刷新数据"_s, AppIcons::Tool::Refresh);
+    RzToolButton5 = button(u"RzToolButton5"_s, u"查询"_s, u"查询资料"_s, AppIcons::Tool::Search);
     RzToolButton5->setEnabled(false); // until the search window exists
-    RzToolButton6 =
-        button(u"RzToolButton6"_s, u"退出"_s, u"退出系统"_s, QStyle::SP_DialogCloseButton);
+    RzToolButton6 = button(u"RzToolButton6"_s, u"退出"_s, u"退出系统"_s, AppIcons::Tool::Exit);
     m_navigationButtonAction = RzToolbar1->addWidget(RzToolButton1);
     RzToolbar1->addWidget(RzToolButton2);
     spacer();
@@ -459,8 +457,8 @@ void TMainForm::toggleNavigation()
         m_navigationSizes = splitter->sizes();
         splitter->setSizes({0, width()});
     }
-    RzToolButton1->setIcon(style()->standardIcon(
-        isNavigationCollapsed() ? QStyle::SP_ArrowRight : QStyle::SP_FileDialogListView));
+    RzToolButton1->setIcon(AppIcons::tool(isNavigationCollapsed() ? AppIcons::Tool::NavigationHidden
+                                                                  : AppIcons::Tool::Navigation));
 }
 
 bool TMainForm::isNavigationCollapsed() const
