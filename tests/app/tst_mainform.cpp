@@ -427,6 +427,11 @@ void TestMainForm::menusAndTiling()
     QCOMPARE(texts(menus[0]->menu()),
              (QStringList{u"注销用户/"_s, u"—"_s, u"修改密码/56"_s, u"—"_s, u"退出/"_s}));
 
+    // Help opens our HTML document with the desktop's handler.
+    m_main->actions()->Help->trigger();
+    QCOMPARE(m_f->boxes().opened.size(), 1);
+    QVERIFY(m_f->boxes().opened.first().toLocalFile().endsWith(u"/help/index.html"_s));
+
     // Vertical tiling puts two windows side by side, horizontal one above the other.
     m_main->registerChildWindow(51, u"TClientListForm"_s, makeList);
     m_main->registerChildWindow(52, u"TVisitForm"_s, makeList);
