@@ -1,6 +1,8 @@
 #include "cursorsql.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -123,45 +125,20 @@ BoundSql CursorSql::positionOfKey(const QVariant &keyValue) const
     return sql;
 }
 
-BoundSql CursorSql::update(const QString &table, const QList<ColumnValue> &values,
-                           const QString &keyColumn, const QVariant &key)
+bool execBound(QSqlQuery &query, const BoundSql &sql, QString *error)
 {
-    BoundSql sql;
-    QStringList assignments;
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QString name = u":tv_v%1"_s.arg(i);
-        assignments << values[i].column + u" = "_s + name;
-        sql.values.insert(name, values[i].value);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql.text)) {
+        *error = query.lastError().text();
+        return false;
     }
-    sql.text =
-        u"UPDATE %1 SET %2 WHERE %3 = :tv_key"_s.arg(table, assignments.join(u", "_s), keyColumn);
-    sql.values.insert(u":tv_key"_s, toDbValue(key));
-    return sql;
-}
-
-BoundSql CursorSql::insert(const QString &table, const QList<ColumnValue> &values,
-                           const QString &returning)
-{
-    BoundSql sql;
-    QStringList names, placeholders;
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QString name = u":tv_v%1"_s.arg(i);
-        names << values[i].column;
-        placeholders << name;
-        sql.values.insert(name, values[i].value);
+    for (auto it = sql.values.cbegin(); it != sql.values.cend(); ++it) {
+        if (sql.text.contains(it.key()))
+            query.bindValue(it.key(), it.value());
     }
-    sql.text = names.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(table)
-                               : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-                                     table, names.join(u", "_s), placeholders.join(u", "_s));
-    if (!returning.isEmpty())
-        sql.text += u" RETURNING "_s + returning;
-    return sql;
-}
-
-BoundSql CursorSql::remove(const QString &table, const QString &keyColumn, const QVariant &key)
-{
-    BoundSql sql;
-    sql.text = u"DELETE FROM %1 WHERE %2 = :tv_key"_s.arg(table, keyColumn);
-    sql.values.insert(u":tv_key"_s, toDbValue(key));
-    return sql;
+    if (!query.exec()) {
+        *error = query.lastError().text();
+        return false;
+    }
+    return true;
 }

@@ -65,17 +65,13 @@ public:
     BoundSql firstKeyWhere(const QString &column, const QVariant &value) const;
     BoundSql positionOfKey(const QVariant &keyValue) const; // 0-based row number
 
-    // Statements that write one row of a table, found by its key.
-    static BoundSql update(const QString &table, const QList<ColumnValue> &values,
-                           const QString &keyColumn, const QVariant &key);
-    // returning names the key column to read back (PostgreSQL); empty for none.
-    static BoundSql insert(const QString &table, const QList<ColumnValue> &values,
-                           const QString &returning);
-    static BoundSql remove(const QString &table, const QString &keyColumn, const QVariant &key);
-
     static bool isPlainIdentifier(const QString &name);
 
 private:
     QString where(QVariantMap *values) const;
     QString orderBy(const QString &prefix) const;
 };
+
+class QSqlQuery;
+// Prepares, binds and runs a statement; false with the database's message.
+bool execBound(QSqlQuery &query, const BoundSql &sql, QString *error);

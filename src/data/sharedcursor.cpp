@@ -1,9 +1,9 @@
 #include "sharedcursor.h"
 
 #include "cursorvalues.h"
+#include "tablewriter.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -149,20 +149,16 @@ void SharedCursor::setError(const QString &error)
 
 bool SharedCursor::exec(QSqlQuery &query, const BoundSql &sql)
 {
-    query.setForwardOnly(true);
-    if (!query.prepare(sql.text)) {
-        setError(query.lastError().text());
-        return false;
-    }
-    for (auto it = sql.values.cbegin(); it != sql.values.cend(); ++it) {
-        if (sql.text.contains(it.key()))
-            query.bindValue(it.key(), it.value());
-    }
-    if (!query.exec()) {
-        setError(query.lastError().text());
-        return false;
-    }
-    return true;
+    QString error;
+    if (execBound(query, sql, &error))
+        return true;
+    setError(error);
+    return false;
+}
+
+TableWriter SharedCursor::writer() const
+{
+    return TableWriter(connection(), m_table, m_cols.names.value(m_cols.keyIndex));
 }
 
 void SharedCursor::captureMasterLinks()
@@ -625,15 +621,10 @@ bool SharedCursor::updateRow()
         if (!CursorValues::same(m_cols.types[i], m_buffer[i], m_original[i]))
             changed.append({m_cols.names[i], writeValue(i)});
     }
-    if (!changed.isEmpty()) {
-        QSqlQuery query(connection());
-        if (!exec(query, CursorSql::update(m_table, changed, m_cols.names[m_cols.keyIndex],
-                                           m_original[m_cols.keyIndex])))
-            return false;
-        if (query.numRowsAffected() == 0) {
-            setError(u"找不到要保存的记录，它可能已被其他用户删除。"_s);
-            return false;
-        }
+    QString error;
+    if (!changed.isEmpty() && !writer().update(changed, m_original[m_cols.keyIndex], &error)) {
+        setError(error);
+        return false;
     }
     // A changed sort column or key moves the row: read the rows again in order.
     bool moved = false;
@@ -679,19 +670,19 @@ bool SharedCursor::reposition(const QVariant &key)
 
 bool SharedCursor::insertRow()
 {
-    const bool pg = connection().driverName() == u"QPSQL"_s;
     QList<ColumnValue> values;
     for (int i = 0; i < m_cols.dbCount; ++i) {
         if (!m_buffer[i].isNull())
             values.append({m_cols.names[i], writeValue(i)});
     }
-    QSqlQuery query(connection());
-    if (!exec(query,
-              CursorSql::insert(m_table, values, pg ? m_cols.names[m_cols.keyIndex] : QString())))
+    QVariant generated;
+    QString error;
+    if (!writer().insert(values, &generated, &error)) {
+        setError(error);
         return false;
-    QVariant key = m_buffer[m_cols.keyIndex];
-    if (key.isNull())
-        key = pg ? (query.next() ? query.value(0) : QVariant()) : query.lastInsertId();
+    }
+    // A key given by the user (a user name) stands; otherwise the database's.
+    const QVariant key = m_buffer[m_cols.keyIndex].isNull() ? generated : m_buffer[m_cols.keyIndex];
 
     // The new row takes its place in the cursor's order.
     m_state = State::Browse;
@@ -731,9 +722,11 @@ bool SharedCursor::remove()
         cancel();
     if (m_state != State::Browse || m_current < 0 || m_cols.keyIndex < 0)
         return false;
-    QSqlQuery query(connection());
-    if (!exec(query, CursorSql::remove(m_table, m_cols.names[m_cols.keyIndex], keyValue())))
+    QString error;
+    if (!writer().remove(keyValue(), &error)) {
+        setError(error);
         return false;
+    }
     const int row = m_current;
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);

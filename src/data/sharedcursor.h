@@ -142,6 +142,7 @@ private:
     bool readRowByKey(const QVariant &key, Row *row, bool *found);
     bool positionOfKey(const QVariant &key, int *position);
     bool exec(class QSqlQuery &query, const BoundSql &sql);
+    class TableWriter writer() const;
     bool checkColumn(const QString &column) const;
     void captureMasterLinks();
     void followMaster();
