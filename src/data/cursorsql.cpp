@@ -32,6 +32,11 @@ QString opText(FilterOp op)
     return {};
 }
 
+QString column(const QString &name)
+{
+    return u"q."_s + name;
+}
+
 } // namespace
 
 bool CursorSql::isPlainIdentifier(const QString &name)
@@ -40,7 +45,82 @@ bool CursorSql::isPlainIdentifier(const QString &name)
     return re.match(name).hasMatch();
 }
 
-QString CursorSql::where(QVariantMap *values) const
+bool CursorSql::isTextType(ColumnType type)
+{
+    return type == ColumnType::Varchar || type == ColumnType::Text || type == ColumnType::FixedChar;
+}
+
+ColumnType CursorSql::typeOf(const QString &name) const
+{
+    return types.value(name.toLower(), ColumnType::Text);
+}
+
+QString CursorSql::foldedText(const QString &expression) const
+{
+    // Only A-Z: SQLite's own lower() folds nothing else, and the server
+    // must find the same rows.
+    if (engine == SqlEngine::PostgreSQL)
+        return u"translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"_s.arg(
+            expression);
+    return u"lower(%1)"_s.arg(expression);
+}
+
+QString CursorSql::displayText(const QString &name) const
+{
+    const QString c = column(name);
+    const bool pg = engine == SqlEngine::PostgreSQL;
+    switch (typeOf(name)) {
+    case ColumnType::Varchar:
+    case ColumnType::Text:
+    case ColumnType::FixedChar:
+        return c;
+    case ColumnType::DateTime:
+        // SQLite keeps the text "yyyy-MM-dd HH:mm:ss"; the server prints the same.
+        return pg ? u"CAST(%1 AS text)"_s.arg(c) : c;
+    case ColumnType::Money:
+        return pg ? u"CAST(%1 AS text)"_s.arg(c)
+                  : u"CASE WHEN %1 IS NULL THEN NULL ELSE printf('%.2f', %1) END"_s.arg(c);
+    case ColumnType::Bit:
+        return pg ? u"CAST(CAST(%1 AS integer) AS text)"_s.arg(c) : u"CAST(%1 AS TEXT)"_s.arg(c);
+    case ColumnType::Identity:
+    case ColumnType::Integer:
+        return u"CAST(%1 AS TEXT)"_s.arg(c);
+    }
+    return c;
+}
+
+QString CursorSql::sortExpression(const QString &name) const
+{
+    if (engine == SqlEngine::PostgreSQL && isTextType(typeOf(name)))
+        return column(name) + u" COLLATE \"C\""_s;
+    return column(name);
+}
+
+QString CursorSql::condition(const FilterCondition &c, const QString &placeholder) const
+{
+    const bool text = isTextType(typeOf(c.column));
+    switch (c.op) {
+    case FilterOp::IsNull:
+        return column(c.column) + u" IS NULL"_s;
+    case FilterOp::IsNotNull:
+        return column(c.column) + u" IS NOT NULL"_s;
+    case FilterOp::Like:
+        // SQLite's LIKE already ignores the case of Latin letters.
+        if (engine == SqlEngine::SQLite)
+            return u"%1 LIKE %2"_s.arg(displayText(c.column), placeholder);
+        return u"%1 LIKE %2"_s.arg(foldedText(displayText(c.column)), foldedText(placeholder));
+    case FilterOp::Equal:
+    case FilterOp::NotEqual:
+        if (text)
+            return u"%1 %2 %3"_s.arg(foldedText(column(c.column)), opText(c.op),
+                                     foldedText(placeholder));
+        return u"%1 %2 %3"_s.arg(column(c.column), opText(c.op), placeholder);
+    default:
+        return u"%1 %2 %3"_s.arg(sortExpression(c.column), opText(c.op), placeholder);
+    }
+}
+
+QString CursorSql::where(QVariantMap *values, const QStringList &extra) const
 {
     *values = parameters;
     QStringList parts;
@@ -48,43 +128,120 @@ QString CursorSql::where(QVariantMap *values) const
         parts << u"1 = 0"_s;
     for (qsizetype i = 0; i < conditions.size(); ++i) {
         const FilterCondition &c = conditions[i];
-        const QString column = u"q."_s + c.column;
-        if (c.op == FilterOp::IsNull) {
-            parts << column + u" IS NULL"_s;
-        } else if (c.op == FilterOp::IsNotNull) {
-            parts << column + u" IS NOT NULL"_s;
-        } else if (c.value.isNull()) {
+        if (c.op != FilterOp::IsNull && c.op != FilterOp::IsNotNull && c.value.isNull()) {
             // Comparing with nothing finds nothing, as in SQL.
             parts << u"1 = 0"_s;
-        } else {
-            const QString name = u":tv_c%1"_s.arg(i);
-            parts << u"%1 %2 %3"_s.arg(column, opText(c.op), name);
-            values->insert(name, toDbValue(c.value));
+            continue;
         }
+        const QString name = u":tv_c%1"_s.arg(i);
+        parts << condition(c, name);
+        if (c.op != FilterOp::IsNull && c.op != FilterOp::IsNotNull)
+            values->insert(name, toDbValue(c.value));
     }
+    parts << extra;
     return parts.isEmpty() ? QString() : u" WHERE "_s + parts.join(u" AND "_s);
 }
 
-QString CursorSql::orderBy(const QString &prefix) const
+QList<SortKey> CursorSql::order() const
+{
+    QList<SortKey> terms = sort;
+    bool keyListed = false;
+    for (const SortKey &s : sort)
+        keyListed = keyListed || s.column.compare(key, Qt::CaseInsensitive) == 0;
+    if (!key.isEmpty() && !keyListed)
+        terms.append({key, sort.isEmpty() ? Qt::AscendingOrder : sort.last().order});
+    return terms;
+}
+
+QString CursorSql::orderBy(bool reversed) const
 {
     QStringList parts;
-    bool keyListed = false;
-    for (const SortKey &s : sort) {
-        parts << prefix + s.column + (s.order == Qt::DescendingOrder ? u" DESC"_s : QString());
-        keyListed = keyListed || s.column.compare(key, Qt::CaseInsensitive) == 0;
+    for (const SortKey &s : order()) {
+        const bool ascending = (s.order == Qt::AscendingOrder) != reversed;
+        QString term = sortExpression(s.column);
+        // NULL is the smallest value on both engines.
+        if (engine == SqlEngine::PostgreSQL)
+            term += ascending ? u" ASC NULLS FIRST"_s : u" DESC NULLS LAST"_s;
+        else if (!ascending)
+            term += u" DESC"_s;
+        parts << term;
     }
-    if (!key.isEmpty() && !keyListed)
-        parts << prefix + key;
     return parts.isEmpty() ? QString() : u" ORDER BY "_s + parts.join(u", "_s);
+}
+
+QString CursorSql::beyond(const QVariantList &anchor, bool forward, const QString &prefix,
+                          QVariantMap *values) const
+{
+    const QList<SortKey> terms = order();
+    if (terms.isEmpty() || anchor.size() != terms.size())
+        return u"1 = 0"_s;
+    auto greater = [&](int i) { return (terms[i].order == Qt::AscendingOrder) == forward; };
+    auto bind = [&](int i) {
+        const QString name = u":tv_%1%2"_s.arg(prefix).arg(i);
+        values->insert(name, toDbValue(anchor[i]));
+        return name;
+    };
+
+    // One sort column and the key in the same direction: a row comparison,
+    // which both engines answer from an index on (column, key).
+    bool anyNull = false;
+    for (const QVariant &v : anchor)
+        anyNull = anyNull || v.isNull();
+    if (terms.size() <= 2 && !anyNull && (terms.size() == 1 || terms[0].order == terms[1].order)) {
+        QStringList columns, names;
+        for (int i = 0; i < terms.size(); ++i) {
+            columns << sortExpression(terms[i].column);
+            names << bind(i);
+        }
+        const QString compare = u"(%1) %2 (%3)"_s.arg(
+            columns.join(u", "_s), greater(0) ? u">"_s : u"<"_s, names.join(u", "_s));
+        // NULLs follow every value when walking downwards.
+        if (greater(0) || terms.size() == 1)
+            return compare;
+        return u"(%1 OR %2 IS NULL)"_s.arg(compare, column(terms[0].column));
+    }
+
+    // The general form: after on the first term, or equal on it and after
+    // on the rest.
+    QString text;
+    for (int i = int(terms.size()) - 1; i >= 0; --i) {
+        const QString c = sortExpression(terms[i].column);
+        QString after, equal;
+        if (anchor[i].isNull()) {
+            after = greater(i) ? u"%1 IS NOT NULL"_s.arg(column(terms[i].column)) : u"1 = 0"_s;
+            equal = u"%1 IS NULL"_s.arg(column(terms[i].column));
+        } else {
+            const QString name = bind(i);
+            after = greater(i) ? u"%1 > %2"_s.arg(c, name)
+                               : u"(%1 < %2 OR %3 IS NULL)"_s.arg(c, name, column(terms[i].column));
+            equal = u"%1 = %2"_s.arg(c, name);
+        }
+        text = text.isEmpty() ? after : u"(%1 OR (%2 AND %3))"_s.arg(after, equal, text);
+    }
+    return text;
 }
 
 BoundSql CursorSql::select(int limit, int offset) const
 {
     BoundSql sql;
+    sql.text =
+        u"SELECT * FROM (%1) q%2%3 LIMIT %4 OFFSET %5"_s.arg(base, where(&sql.values), orderBy())
+            .arg(limit)
+            .arg(offset);
+    return sql;
+}
+
+BoundSql CursorSql::seek(const QVariantList *anchor, bool forward, int skip, int limit) const
+{
+    BoundSql sql;
+    QVariantMap bound;
+    const QStringList extra =
+        anchor ? QStringList{beyond(*anchor, forward, u"a"_s, &bound)} : QStringList();
     sql.text = u"SELECT * FROM (%1) q%2%3 LIMIT %4 OFFSET %5"_s
-                   .arg(base, where(&sql.values), orderBy(u"q."_s))
+                   .arg(base, where(&sql.values, extra), orderBy(!forward))
                    .arg(limit)
-                   .arg(offset);
+                   .arg(skip);
+    sql.values.insert(bound);
     return sql;
 }
 
@@ -95,46 +252,76 @@ BoundSql CursorSql::count() const
     return sql;
 }
 
+BoundSql CursorSql::countBeyond(const QVariantList &anchor, bool forward, int cap) const
+{
+    BoundSql sql;
+    QVariantMap bound;
+    const QString rows = u"SELECT 1 FROM (%1) q%2"_s.arg(
+        base, where(&sql.values, {beyond(anchor, forward, u"a"_s, &bound)}));
+    sql.text = cap > 0 ? u"SELECT count(*) FROM (%1 LIMIT %2) z"_s.arg(rows).arg(cap)
+                       : u"SELECT count(*) FROM (%1) z"_s.arg(rows);
+    sql.values.insert(bound);
+    return sql;
+}
+
+BoundSql CursorSql::countBefore(const QVariantList &anchor, int cap) const
+{
+    return countBeyond(anchor, false, cap);
+}
+
+BoundSql CursorSql::countAfter(const QVariantList &anchor, int cap) const
+{
+    return countBeyond(anchor, true, cap);
+}
+
 BoundSql CursorSql::rowByKey(const QVariant &keyValue) const
 {
     BoundSql sql;
-    sql.values = parameters;
-    sql.text = u"SELECT * FROM (%1) q WHERE q.%2 = :tv_key"_s.arg(base, key);
+    sql.text =
+        u"SELECT * FROM (%1) q%2"_s.arg(base, where(&sql.values, {u"q.%1 = :tv_key"_s.arg(key)}));
     sql.values.insert(u":tv_key"_s, toDbValue(keyValue));
     return sql;
 }
 
-BoundSql CursorSql::firstKeyWhere(const QString &column, const QVariant &value) const
+BoundSql CursorSql::firstKeyWhere(const QString &name, const QVariant &value) const
 {
     CursorSql narrowed = *this;
-    narrowed.conditions.append({column, FilterOp::Equal, value});
+    narrowed.conditions.append({name, FilterOp::Equal, value});
     BoundSql sql;
     sql.text = u"SELECT q.%1 FROM (%2) q%3%4 LIMIT 1"_s.arg(key, base, narrowed.where(&sql.values),
-                                                            orderBy(u"q."_s));
+                                                            orderBy());
     return sql;
 }
 
-BoundSql CursorSql::positionOfKey(const QVariant &keyValue) const
+QString nulCharacterMessage()
 {
-    BoundSql sql;
-    const QString inner =
-        u"SELECT q.%1 AS tv_k, row_number() OVER (%2) AS tv_rn FROM (%3) q%4"_s.arg(
-            key, orderBy(u"q."_s).trimmed(), base, where(&sql.values));
-    sql.text = u"SELECT z.tv_rn - 1 FROM (%1) z WHERE z.tv_k = :tv_key"_s.arg(inner);
-    sql.values.insert(u":tv_key"_s, toDbValue(keyValue));
-    return sql;
+    return u"文本中含有空字符（NUL），无法保存到数据库。"_s;
 }
 
 bool execBound(QSqlQuery &query, const BoundSql &sql, QString *error)
 {
+    for (const QVariant &value : sql.values) {
+        if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(u'\0'))) {
+            *error = nulCharacterMessage();
+            return false;
+        }
+    }
     query.setForwardOnly(true);
     if (!query.prepare(sql.text)) {
         *error = query.lastError().text();
         return false;
     }
     for (auto it = sql.values.cbegin(); it != sql.values.cend(); ++it) {
-        if (sql.text.contains(it.key()))
-            query.bindValue(it.key(), it.value());
+        // Only the placeholders the text holds: ":a1" is not ":a10".
+        for (qsizetype at = sql.text.indexOf(it.key()); at >= 0;
+             at = sql.text.indexOf(it.key(), at + 1)) {
+            const qsizetype end = at + it.key().size();
+            if (end == sql.text.size() ||
+                !(sql.text[end].isLetterOrNumber() || sql.text[end] == u'_')) {
+                query.bindValue(it.key(), it.value());
+                break;
+            }
+        }
     }
     if (!query.exec()) {
         *error = query.lastError().text();

@@ -1,6 +1,7 @@
 #include "cursorvalues.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -60,7 +61,42 @@ QVariant forWrite(const ColumnDef &column, const QVariant &value)
         return value.toString().leftJustified(column.width, u' ');
     if (column.type == ColumnType::Bit)
         return value.toBool();
+    if (column.type == ColumnType::Money && value.canConvert<double>())
+        return roundMoney(value.toDouble());
     return toDbValue(value);
+}
+
+double roundMoney(double value)
+{
+    // The shortest spelling of the double is the number the user meant:
+    // 12.345 is 12.3449999… in binary and must still round up.
+    const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = text.indexOf(u'.');
+    if (point < 0 || text.size() - point - 1 <= 2)
+        return value;
+    const bool up = text[point + 3] >= u'5';
+    double cut = text.left(point + 3).toDouble();
+    if (up)
+        cut += value < 0 ? -0.01 : 0.01;
+    return QString::number(cut, 'f', 2).toDouble();
+}
+
+bool matches(ColumnType type, const QVariant &a, const QVariant &b)
+{
+    if (type != ColumnType::Varchar && type != ColumnType::Text && type != ColumnType::FixedChar)
+        return same(type, a, b);
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const QString x = a.toString(), y = b.toString();
+    if (x.size() != y.size())
+        return false;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        const char16_t p = x[i].unicode(), q = y[i].unicode();
+        const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (fold(p) != fold(q))
+            return false;
+    }
+    return true;
 }
 
 bool same(ColumnType type, const QVariant &a, const QVariant &b)

@@ -9,10 +9,15 @@
 namespace CursorValues {
 
 QVariant fromDb(ColumnType type, const QVariant &value);
-// What is written for a value: fixed-width text is padded with blanks.
+// What is written for a value: fixed-width text is padded with blanks,
+// money rounded to two decimals.
 QVariant forWrite(const ColumnDef &column, const QVariant &value);
-// Equality as locate understands it.
+// The same stored value (a change of letter case is a change).
 bool same(ColumnType type, const QVariant &a, const QVariant &b);
+// Equality as a search understands it: Latin letter case is ignored.
+bool matches(ColumnType type, const QVariant &a, const QVariant &b);
+// Rounds half away from zero at the second decimal, as the decimal digits read.
+double roundMoney(double value);
 ColumnType typeForMetaType(int typeId);
 
 } // namespace CursorValues

@@ -83,19 +83,19 @@ void TDM1::attachBehaviours()
 {
     // Every edit starts from the stored values of the row.
     for (SharedCursor *cursor : std::as_const(m_cursors))
-        cursor->beforeEdit = [](SharedCursor &c) { c.refresh(); };
+        cursor->beforeEdit = [](SharedCursor &c) { c.refreshRow(); };
     ADODataSet1->beforeEdit = [this](SharedCursor &c) {
-        c.refresh();
+        c.refreshRow();
         OldClientID = c.value(u"ID"_s).toString();
         OldCoName = c.value(u"CoName"_s).toString();
     };
     ADODataSet5->beforeEdit = [this](SharedCursor &c) {
-        c.refresh();
+        c.refreshRow();
         OldProductID = c.value(u"ID"_s).toString();
         OldProductName = c.value(u"ProductName"_s).toString();
     };
     ADODataSet11->beforeEdit = [this](SharedCursor &c) {
-        c.refresh();
+        c.refreshRow();
         OldUserName = c.value(u"用户名"_s).toString();
     };
 
@@ -308,5 +308,5 @@ void TDM1::ADOTable1PostError(SharedCursor &cursor, const QString &error)
     MessageRequest box{u"错误"_s, postErrorText(error), MessageIcon::Warning, {MbOk}, false};
     MessageBoxes::show(box);
     cursor.cancel();
-    cursor.refresh();
+    cursor.refreshRow();
 }

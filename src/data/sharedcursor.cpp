@@ -4,12 +4,24 @@
 #include "tablewriter.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A row's place is counted exactly when it lies this near either end of
+// the result; further in, one indexed count of the rows before it.
+constexpr int NearbyRows = 5000;
+
+QString goneMessage()
+{
+    return u"找不到要编辑的记录，它可能已被其他用户删除。"_s;
+}
 
 QString tableOfStatement(const QString &statement)
 {
@@ -29,7 +41,7 @@ SharedCursor::SharedCursor(const QString &name, QObject *parent)
 {
     setObjectName(name);
     m_rows.setReader(
-        [this](int offset, int limit, QList<Row> *rows) { return readRows(offset, limit, rows); });
+        [this](const RowBlocks::Read &read, QList<Row> *rows) { return readRows(read, rows); });
 }
 
 SharedCursor::~SharedCursor() = default;
@@ -51,7 +63,7 @@ bool SharedCursor::setStatement(const QString &statement)
         return false;
     }
     m_sql.base = statement;
-    if (m_table.isEmpty() || !statement.isEmpty())
+    if (!m_tableNamed)
         m_table = tableOfStatement(statement);
     return true;
 }
@@ -60,6 +72,7 @@ void SharedCursor::setTable(const QString &table)
 {
     const TableDef *def = Schema::table(table);
     m_table = def ? def->name : table;
+    m_tableNamed = true;
 }
 
 void SharedCursor::setParameter(const QString &name, const QVariant &value)
@@ -113,15 +126,37 @@ bool SharedCursor::setSort(const QList<SortKey> &keys)
     }
     if (isOpen() && m_state != State::Browse && !post())
         return false;
+    const Row *currentRow = isOpen() ? rowAt(m_current) : nullptr;
+    const Row current = currentRow ? *currentRow : Row();
+    const int total = m_rows.total();
     m_sql.sort = checked;
     if (!isOpen())
         return true;
-    const QVariant key = keyValue();
-    if (!requery())
-        return false;
-    if (!key.isNull())
-        locateKey(key);
-    return true;
+
+    QString error;
+    beginResetModel();
+    const bool ok = fetchFirstBlock(&error);
+    if (ok && total >= 0)
+        m_rows.setTotal(total); // the same rows in another order
+    int position = -1;
+    if (ok && !current.isEmpty()) {
+        // The current row stays current where its new place costs little
+        // to find; an unindexed order would scan the whole table for it.
+        const QVariant key = current.value(m_cols.keyIndex);
+        position = m_rows.findLoaded([&](const Row &row) {
+            return CursorValues::same(m_cols.types[m_cols.keyIndex], row[m_cols.keyIndex], key);
+        });
+        if (position < 0 && (checked.isEmpty() || isIndexed(checked.first().column)) &&
+            placeOf(current, 0, &position)) {
+            m_rows.setAnchor(position, current);
+            if (!makeKnown(position, false))
+                position = -1;
+        }
+    }
+    setCurrent(position >= 0 ? position : (m_rows.count() > 0 ? 0 : -1));
+    endResetModel();
+    emit afterScroll();
+    return ok;
 }
 
 bool SharedCursor::setFilter(const QList<FilterCondition> &conditions)
@@ -194,20 +229,28 @@ void SharedCursor::calculate(Row &row) const
         row[m_cols.dbCount + i] = m_calculations[i].second(*this, row);
 }
 
-bool SharedCursor::readRows(int offset, int limit, QList<Row> *rows)
+bool SharedCursor::readRows(const RowBlocks::Read &read, QList<Row> *rows)
 {
+    if (read.limit <= 0)
+        return true;
+    const QVariantList anchor = read.anchor ? anchorValues(*read.anchor) : QVariantList();
     QSqlQuery query(connection());
-    if (!exec(query, m_sql.select(limit, offset)))
+    if (!exec(query,
+              m_sql.seek(read.anchor ? &anchor : nullptr, read.forward, read.skip, read.limit)))
         return false;
     if (m_columnsStale) {
         QStringList calculated;
         for (const auto &calculation : std::as_const(m_calculations))
             calculated << calculation.first;
         m_cols.read(query.record(), m_table, m_sql.key, calculated);
+        for (int i = 0; i < m_cols.dbCount; ++i)
+            m_sql.types.insert(m_cols.names[i].toLower(), m_cols.types[i]);
         m_columnsStale = false;
     }
     while (query.next())
         rows->append(convertRow(query.record()));
+    if (!read.forward)
+        std::reverse(rows->begin(), rows->end());
     return true;
 }
 
@@ -215,12 +258,50 @@ bool SharedCursor::fetchFirstBlock(QString *error)
 {
     const TableDef *def = Schema::table(m_table);
     m_sql.key = def ? def->key : QString();
+    m_sql.engine =
+        connection().driverName() == u"QPSQL"_s ? SqlEngine::PostgreSQL : SqlEngine::SQLite;
+    m_sql.types.clear();
+    if (def) {
+        for (const ColumnDef &c : def->columns)
+            m_sql.types.insert(c.name.toLower(), c.type);
+    }
     captureMasterLinks();
     m_columnsStale = true;
     m_rows.setPinnedRow(-1);
-    if (!m_rows.restart()) {
+    if (!checkJoin() || !m_rows.restart()) {
         *error = m_lastError;
         return false;
+    }
+    return true;
+}
+
+bool SharedCursor::checkJoin()
+{
+    static const QRegularExpression join(u"\\bjoin\\b"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!join.match(m_sql.base).hasMatch())
+        return true;
+    // Rows are written to one table and found again by its key: a join
+    // must say which table, and must not return a column twice.
+    if (!m_tableNamed) {
+        setError(u"a statement with a join must name the table it writes"_s);
+        return false;
+    }
+    QSqlQuery query(connection());
+    BoundSql probe{u"SELECT * FROM (%1) q LIMIT 0"_s.arg(m_sql.base), m_sql.parameters};
+    if (!exec(query, probe))
+        return false;
+    QSet<QString> seen;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i) {
+        const QString name = record.fieldName(i).toLower();
+        if (seen.contains(name)) {
+            setError(
+                u"the statement returns the column \"%1\" twice; name the columns of the join"_s
+                    .arg(record.fieldName(i)));
+            return false;
+        }
+        seen.insert(name);
     }
     return true;
 }
@@ -291,17 +372,69 @@ bool SharedCursor::refresh()
     const QVariant key = keyValue();
     if (key.isNull())
         return requery();
+    Row stored;
+    bool found = false;
+    if (!readRowByKey(key, &stored, &found))
+        return false;
     const int before = m_current;
     QString error;
     beginResetModel();
     const bool ok = fetchFirstBlock(&error);
     int position = -1;
-    const bool found = ok && positionOfKey(key, &position) && makeKnown(position, false);
-    setCurrent(found ? position : (m_rows.count() > 0 ? 0 : -1));
+    if (ok && found && placeOf(stored, 0, &position)) {
+        m_rows.setAnchor(position, stored);
+        if (!makeKnown(position, false))
+            position = -1;
+    }
+    setCurrent(position >= 0 ? position : (m_rows.count() > 0 ? 0 : -1));
     endResetModel();
     if (m_current != before || position < 0)
         emit afterScroll();
     return ok;
+}
+
+bool SharedCursor::refreshRow()
+{
+    if (!isOpen() || m_state == State::Insert)
+        return false;
+    if (m_state == State::Edit)
+        cancel();
+    const Row *shown = rowAt(m_current);
+    if (!shown || m_cols.keyIndex < 0)
+        return false;
+    const Row before = *shown;
+    Row stored;
+    bool found = false;
+    if (!readRowByKey(before.value(m_cols.keyIndex), &stored, &found))
+        return false;
+    if (!found) {
+        removeShownRow(m_current, m_current);
+        emit afterScroll();
+        return true;
+    }
+    m_rows.replace(m_current, stored);
+    emitChanged(m_current, before, stored);
+    return true;
+}
+
+void SharedCursor::removeShownRow(int row, int current)
+{
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(row);
+    setCurrent(qMin(current, m_rows.count() - 1));
+    endRemoveRows();
+}
+
+void SharedCursor::emitChanged(int row, const Row &before, const Row &after)
+{
+    // Only the cells that changed: an editor bound to the row keeps what the
+    // user typed into the others.
+    for (int column = 0; column < int(after.size()); ++column) {
+        if (column >= before.size() ||
+            !CursorValues::same(m_cols.types[column], before[column], after[column]) ||
+            before[column].isNull() != after[column].isNull())
+            emit dataChanged(index(row, column), index(row, column));
+    }
 }
 
 const SharedCursor::Row *SharedCursor::rowAt(int row) const
@@ -317,7 +450,7 @@ void SharedCursor::setCurrent(int row)
 
 int SharedCursor::rowCountAll() const
 {
-    return m_rows.count() + (m_state == State::Insert ? 1 : 0);
+    return m_rows.count() + (m_state == State::Insert ? 1 : 0) + m_growth;
 }
 
 bool SharedCursor::canFetchMore(const QModelIndex &parent) const
@@ -401,45 +534,93 @@ int SharedCursor::totalCount()
 {
     if (!isOpen())
         return 0;
-    if (m_rows.atEnd())
+    if (m_rows.total() >= 0)
+        return m_rows.total();
+    int total = 0;
+    if (!countRows(m_sql.count(), &total))
         return m_rows.count();
-    QSqlQuery query(connection());
-    if (!exec(query, m_sql.count()) || !query.next())
-        return m_rows.count();
-    return query.value(0).toInt();
+    m_rows.setTotal(total);
+    return m_rows.total();
 }
 
-bool SharedCursor::positionOfKey(const QVariant &key, int *position)
+bool SharedCursor::countRows(const BoundSql &sql, int *count)
 {
-    if (key.isNull() || m_cols.keyIndex < 0)
+    QSqlQuery query(connection());
+    if (!exec(query, sql) || !query.next())
         return false;
-    // Rows already read are searched first; the database only when needed.
-    bool complete = false;
-    const int found = m_rows.findInReadRows(
-        [&](const Row &row) {
-            return CursorValues::same(m_cols.types[m_cols.keyIndex], row[m_cols.keyIndex], key);
-        },
-        &complete);
-    if (found >= 0) {
-        *position = found;
+    *count = query.value(0).toInt();
+    return true;
+}
+
+QVariantList SharedCursor::anchorValues(const Row &row) const
+{
+    QVariantList values;
+    for (const SortKey &k : m_sql.order())
+        values << row.value(columnIndex(k.column));
+    return values;
+}
+
+bool SharedCursor::isIndexed(const QString &column) const
+{
+    if (column.compare(m_sql.key, Qt::CaseInsensitive) == 0)
+        return true;
+    const TableDef *def = Schema::table(m_table);
+    if (!def)
+        return false;
+    for (const IndexDef &index : def->indexes) {
+        if (!index.columns.isEmpty() &&
+            index.columns.first().compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool SharedCursor::placeOf(const Row &row, int uncounted, int *position)
+{
+    const QVariantList anchor = anchorValues(row);
+    int before = 0;
+    if (!countRows(m_sql.countBefore(anchor, NearbyRows), &before))
+        return false;
+    if (before < NearbyRows) {
+        *position = before;
         return true;
     }
-    if (complete)
+    int after = 0;
+    if (!countRows(m_sql.countAfter(anchor, NearbyRows), &after))
         return false;
-    QSqlQuery query(connection());
-    if (!exec(query, m_sql.positionOfKey(key)) || !query.next())
-        return false;
-    *position = query.value(0).toInt();
-    return true;
+    if (after < NearbyRows) {
+        // Near the end: counted from the last row.
+        int total = m_rows.total();
+        if (total >= 0) {
+            total += uncounted;
+        } else {
+            if (!countRows(m_sql.count(), &total))
+                return false;
+            m_rows.setTotal(total - uncounted);
+        }
+        *position = total - 1 - after;
+        return true;
+    }
+    return countRows(m_sql.countBefore(anchor), position);
 }
 
 bool SharedCursor::locateKey(const QVariant &key)
 {
     if (!isOpen() || (m_state != State::Browse && !post()))
         return false;
-    int position = -1;
-    if (!positionOfKey(key, &position))
+    if (key.isNull() || m_cols.keyIndex < 0)
         return false;
+    // Rows in memory first; the database only when needed.
+    int position = m_rows.findLoaded([&](const Row &row) {
+        return CursorValues::same(m_cols.types[m_cols.keyIndex], row[m_cols.keyIndex], key);
+    });
+    if (position < 0) {
+        Row stored;
+        bool found = false;
+        if (!readRowByKey(key, &stored, &found) || !found || !placeOf(stored, 0, &position))
+            return false;
+        m_rows.setAnchor(position, stored);
+    }
     return makeKnown(position, true) && setCurrentRow(position);
 }
 
@@ -454,7 +635,9 @@ bool SharedCursor::locate(const QString &column, const QVariant &value)
     // The contiguous rows read from the start are searched in memory.
     bool complete = false;
     const int found = m_rows.findInReadRows(
-        [&](const Row &row) { return CursorValues::same(m_cols.types[index], row[index], value); },
+        [&](const Row &row) {
+            return CursorValues::matches(m_cols.types[index], row[index], value);
+        },
         &complete);
     if (found >= 0)
         return setCurrentRow(found);
@@ -504,6 +687,10 @@ bool SharedCursor::setValue(const QString &column, const QVariant &value)
         setError(u"unknown column \"%1\""_s.arg(column));
         return false;
     }
+    if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(u'\0'))) {
+        setError(nulCharacterMessage());
+        return false;
+    }
     if (m_state == State::Browse && !edit())
         return false;
     if (m_state != State::Edit && m_state != State::Insert)
@@ -511,11 +698,12 @@ bool SharedCursor::setValue(const QString &column, const QVariant &value)
     const QVariant typed = CursorValues::fromDb(m_cols.types[index], value);
     if (!CursorValues::same(m_cols.types[index], m_buffer[index], typed) ||
         m_buffer[index].isNull() != typed.isNull()) {
+        const Row before = m_buffer;
         m_buffer[index] = typed;
         m_modified = true;
         calculate(m_buffer);
+        emitChanged(m_current, before, m_buffer);
     }
-    emit dataChanged(this->index(m_current, 0), this->index(m_current, columnCount() - 1));
     return true;
 }
 
@@ -541,7 +729,7 @@ bool SharedCursor::edit()
         return false;
     if (!CursorValues::same(m_cols.types[m_cols.keyIndex], row->value(m_cols.keyIndex), key)) {
         // The refresh found the row gone: edit nothing rather than another row.
-        setError(u"找不到要编辑的记录，它可能已被其他用户删除。"_s);
+        setError(goneMessage());
         return false;
     }
     m_buffer = m_original = *row;
@@ -614,58 +802,110 @@ bool SharedCursor::readRowByKey(const QVariant &key, Row *row, bool *found)
     return true;
 }
 
+QList<ColumnValue> SharedCursor::storedValues(const Row &row) const
+{
+    QList<ColumnValue> values;
+    for (int i = 0; i < m_cols.dbCount; ++i)
+        values.append({m_cols.names[i], row[i]});
+    return values;
+}
+
 bool SharedCursor::updateRow()
 {
-    QList<ColumnValue> changed;
+    QList<ColumnValue> changed, originals;
     for (int i = 0; i < m_cols.dbCount; ++i) {
-        if (!CursorValues::same(m_cols.types[i], m_buffer[i], m_original[i]))
+        if (!CursorValues::same(m_cols.types[i], m_buffer[i], m_original[i]) ||
+            m_buffer[i].isNull() != m_original[i].isNull()) {
             changed.append({m_cols.names[i], writeValue(i)});
+            originals.append({m_cols.names[i], m_original[i]});
+        }
     }
+    const QVariant key = m_original[m_cols.keyIndex];
     QString error;
-    if (!changed.isEmpty() && !writer().update(changed, m_original[m_cols.keyIndex], &error)) {
+    if (!changed.isEmpty() && !writer().update(changed, originals, key, &error)) {
         setError(error);
         return false;
     }
-    // A changed sort column or key moves the row: read the rows again in order.
-    bool moved = false;
-    for (const ColumnValue &c : std::as_const(changed)) {
-        moved = moved || c.column.compare(m_sql.key, Qt::CaseInsensitive) == 0;
-        for (const SortKey &k : std::as_const(m_sql.sort))
-            moved = moved || c.column.compare(k.column, Qt::CaseInsensitive) == 0;
+    const QVariant newKey = m_buffer[m_cols.keyIndex];
+    if (changed.isEmpty()) {
+        // Nothing to write, but a row deleted meanwhile is still no success.
+        bool exists = false;
+        if (!writer().exists(key, &exists, &error)) {
+            setError(error);
+            return false;
+        }
+        if (!exists) {
+            setError(TableWriter::conflictMessage());
+            return false;
+        }
     }
     m_modified = false;
-    if (moved) {
+    Row stored;
+    bool found = false;
+    if (!readRowByKey(newKey, &stored, &found)) {
+        stored = m_buffer; // saved all the same; shown as written
+        found = true;
+    }
+    if (!found) {
+        // Saved, but outside what the cursor shows: no current row rather
+        // than another row's values.
+        const int row = m_current;
         m_state = State::Browse;
-        reposition(m_buffer[m_cols.keyIndex]);
+        removeShownRow(row, -1);
         emit stateChanged(m_state);
         emit afterPost();
         emit afterScroll();
         return true;
     }
-    Row stored = m_buffer;
-    bool found = false;
-    if (!readRowByKey(m_buffer[m_cols.keyIndex], &stored, &found))
-        return false;
-    if (found)
-        m_rows.replace(m_current, stored);
+    // A changed sort column or key moves the row to its place in the order.
+    bool moved = false;
+    for (const ColumnValue &c : std::as_const(changed)) {
+        for (const SortKey &k : m_sql.order())
+            moved = moved || c.column.compare(k.column, Qt::CaseInsensitive) == 0;
+    }
+    int target = m_current;
+    if (moved && !placeOf(stored, 0, &target))
+        target = m_current;
+    if (target != m_current) {
+        placeRow(m_current, true, target, stored);
+        emit stateChanged(m_state);
+        emit afterPost();
+        emit afterScroll();
+        return true;
+    }
+    const Row shown = m_buffer;
+    m_rows.replace(m_current, stored);
     setState(State::Browse);
-    emit dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
+    emitChanged(m_current, shown, stored);
     emit afterPost();
     return true;
 }
 
-bool SharedCursor::reposition(const QVariant &key)
+void SharedCursor::placeRow(int from, bool counted, int target, const Row &row)
 {
-    beginResetModel();
-    QString error;
-    const bool read = fetchFirstBlock(&error);
-    int position = -1;
-    const bool found = read && positionOfKey(key, &position) && makeKnown(position, false);
-    // A row outside what the cursor shows leaves no current row rather than
-    // another row's values.
-    setCurrent(found ? position : -1);
-    endResetModel();
-    return found;
+    const int shown = rowCountAll();
+    const int known = m_rows.count() + (counted ? 0 : 1);
+    const int rows = qMax(known, target + 1);
+    if (rows > shown) {
+        // The place lies beyond the rows read so far: the rows up to it
+        // exist and are announced first, read when they are looked at.
+        beginInsertRows({}, shown, rows - 1);
+        m_growth = rows - shown;
+        endInsertRows();
+    }
+    const bool move = target != from;
+    if (move)
+        beginMoveRows({}, from, from, {}, target > from ? target + 1 : target);
+    if (counted)
+        m_rows.removeAt(from);
+    m_rows.insertAt(target, row);
+    m_growth = 0;
+    m_state = State::Browse;
+    m_modified = false;
+    setCurrent(target);
+    if (move)
+        endMoveRows();
+    emit dataChanged(index(target, 0), index(target, columnCount() - 1));
 }
 
 bool SharedCursor::insertRow()
@@ -683,11 +923,24 @@ bool SharedCursor::insertRow()
     }
     // A key given by the user (a user name) stands; otherwise the database's.
     const QVariant key = m_buffer[m_cols.keyIndex].isNull() ? generated : m_buffer[m_cols.keyIndex];
-
-    // The new row takes its place in the cursor's order.
-    m_state = State::Browse;
-    m_modified = false;
-    reposition(key);
+    const int pending = m_rows.count();
+    Row stored;
+    bool found = false;
+    int target = -1;
+    if (readRowByKey(key, &stored, &found) && found && placeOf(stored, 1, &target)) {
+        // The new row takes its place in the cursor's order.
+        placeRow(pending, false, target, stored);
+    } else {
+        // Saved, but outside what the cursor shows (or not to be found
+        // again): no current row rather than another row's values.
+        beginRemoveRows({}, pending, pending);
+        m_state = State::Browse;
+        m_modified = false;
+        if (m_rows.total() >= 0 && found)
+            m_rows.setTotal(m_rows.total() + 1);
+        setCurrent(-1);
+        endRemoveRows();
+    }
     emit stateChanged(m_state);
     emit afterPost();
     emit afterScroll();
@@ -697,10 +950,11 @@ bool SharedCursor::insertRow()
 void SharedCursor::cancel()
 {
     if (m_state == State::Edit) {
+        const Row typed = m_buffer;
         m_buffer = m_original;
         m_modified = false;
         setState(State::Browse);
-        emit dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
+        emitChanged(m_current, typed, m_original);
     } else if (m_state == State::Insert) {
         beginRemoveRows({}, m_rows.count(), m_rows.count());
         m_state = State::Browse;
@@ -720,18 +974,18 @@ bool SharedCursor::remove()
     }
     if (m_state == State::Edit)
         cancel();
-    if (m_state != State::Browse || m_current < 0 || m_cols.keyIndex < 0)
+    const Row *shown = rowAt(m_current);
+    if (m_state != State::Browse || !shown || m_cols.keyIndex < 0)
         return false;
+    // Only the row as it was read: one changed meanwhile is shown again instead.
     QString error;
-    if (!writer().remove(keyValue(), &error)) {
+    if (!writer().remove(keyValue(), storedValues(*shown), &error)) {
         setError(error);
+        if (error == TableWriter::conflictMessage())
+            refreshRow();
         return false;
     }
-    const int row = m_current;
-    beginRemoveRows({}, row, row);
-    m_rows.removeAt(row);
-    setCurrent(qMin(row, m_rows.count() - 1));
-    endRemoveRows();
+    removeShownRow(m_current, m_current);
     emit afterDelete();
     emit afterScroll();
     return true;

@@ -61,12 +61,19 @@ public:
     // Rows per database round trip; the first block is read at open.
     void setBlockSize(int rows) { m_rows.setBlockSize(rows); }
     int blockSize() const { return m_rows.blockSize(); }
+    // Blocks kept in memory; the others are read again when needed.
+    void setMaxBlocks(int blocks) { m_rows.setMaxBlocks(blocks); }
 
     bool open();
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
+    // Reads every row again from the first.
     bool requery();
+    // Reads the rows again and keeps the current row current.
     bool refresh();
+    // Reads the current row again by its key, as stored now; a row gone
+    // meanwhile leaves the cursor. Nothing else is read.
+    bool refreshRow();
 
     int currentRow() const { return m_current; }
     bool setCurrentRow(int row);
@@ -78,7 +85,8 @@ public:
     // Rows known so far; all rows once the end was reached.
     int recordCount() const { return rowCountAll(); }
     bool allRowsKnown() const { return m_rows.atEnd(); }
-    // Exact number of rows; asks the database when the end is not known yet.
+    // Exact number of rows; asks the database once when the end is not
+    // known yet, and keeps the figure until the statement is read again.
     int totalCount();
     // False when no row matches, or on a database error (lastError() then says which).
     bool locate(const QString &column, const QVariant &value);
@@ -133,14 +141,24 @@ private:
     const Row *rowAt(int row) const;
     void setCurrent(int row);
     bool makeKnown(int position, bool notify);
-    // Reads the rows again and makes the row with this key current.
-    bool reposition(const QVariant &key);
-    bool readRows(int offset, int limit, QList<Row> *rows);
+    bool readRows(const RowBlocks::Read &read, QList<Row> *rows);
     bool fetchFirstBlock(QString *error);
+    bool checkJoin();
     Row convertRow(const class QSqlRecord &record) const;
     void calculate(Row &row) const;
     bool readRowByKey(const QVariant &key, Row *row, bool *found);
-    bool positionOfKey(const QVariant &key, int *position);
+    QVariantList anchorValues(const Row &row) const;
+    bool countRows(const BoundSql &sql, int *count);
+    // The place of a stored row in the cursor's order; uncounted is 1 for a
+    // row just added that the known total does not hold yet.
+    bool placeOf(const Row &row, int uncounted, int *position);
+    bool isIndexed(const QString &column) const;
+    // Moves the row shown at from to its place target, growing the rows
+    // known to reach it; counted tells whether from is a stored row or the
+    // pending new one.
+    void placeRow(int from, bool counted, int target, const Row &row);
+    void removeShownRow(int row, int current);
+    void emitChanged(int row, const Row &before, const Row &after);
     bool exec(class QSqlQuery &query, const BoundSql &sql);
     class TableWriter writer() const;
     bool checkColumn(const QString &column) const;
@@ -152,11 +170,13 @@ private:
     bool updateRow();
     bool reportPostError(const QString &error);
     QVariant writeValue(int column) const; // of the pending row, as written
+    QList<ColumnValue> storedValues(const Row &row) const;
     void setError(const QString &error);
 
     QString m_connection;
     CursorSql m_sql;
     QString m_table;
+    bool m_tableNamed = false; // given by setTable, not read from the statement
     QList<FilterCondition> m_filter;
     QPointer<SharedCursor> m_master;
     QList<QPair<QString, QString>> m_links;
@@ -173,6 +193,7 @@ private:
     Row m_original; // its values when the edit began
     bool m_modified = false;
     int m_rowBeforeInsert = -1;
+    int m_growth = 0; // rows announced to views ahead of a move
 
     QString m_lastError;
     bool m_errorHandled = false;

@@ -9,7 +9,10 @@ QVariant toDbValue(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        return dt.isValid() ? QVariant(dt.toString(u"yyyy-MM-dd HH:mm:ss"_s))
+        // Milliseconds only where there are some, so both engines keep one spelling.
+        const QString format =
+            dt.time().msec() ? u"yyyy-MM-dd HH:mm:ss.zzz"_s : u"yyyy-MM-dd HH:mm:ss"_s;
+        return dt.isValid() ? QVariant(dt.toString(format))
                             : QVariant(QMetaType(QMetaType::QString));
     }
     case QMetaType::QDate: {

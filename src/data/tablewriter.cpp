@@ -4,7 +4,42 @@
 
 using namespace Qt::StringLiterals;
 
-bool TableWriter::update(const QList<ColumnValue> &values, const QVariant &key, QString *error)
+TableWriter::TableWriter(QSqlDatabase db, const QString &table, const QString &keyColumn)
+    : m_db(db)
+    , m_table(table)
+    , m_key(keyColumn)
+    , m_engine(db.driverName() == u"QPSQL"_s ? SqlEngine::PostgreSQL : SqlEngine::SQLite)
+{}
+
+QString TableWriter::conflictMessage()
+{
+    return u"这条记录已经被其他用户修改或删除，您的修改没有保存。"_s;
+}
+
+QString TableWriter::stillHolds(const QList<ColumnValue> &originals, QVariantMap *values) const
+{
+    const TableDef *def = Schema::table(m_table);
+    QStringList parts;
+    for (qsizetype i = 0; i < originals.size(); ++i) {
+        const QString name = u":tv_o%1"_s.arg(i);
+        const QString &column = originals[i].column;
+        values->insert(name, toDbValue(originals[i].value));
+        if (m_engine == SqlEngine::PostgreSQL) {
+            parts << u"%1 IS NOT DISTINCT FROM %2"_s.arg(column, name);
+            continue;
+        }
+        // SQLite keeps dates as text: compare the instants, not the spelling.
+        const ColumnDef *c = def ? def->column(column) : nullptr;
+        if (c && c->type == ColumnType::DateTime)
+            parts << u"julianday(%1) IS julianday(%2)"_s.arg(column, name);
+        else
+            parts << u"%1 IS %2"_s.arg(column, name);
+    }
+    return parts.isEmpty() ? QString() : u" AND "_s + parts.join(u" AND "_s);
+}
+
+bool TableWriter::update(const QList<ColumnValue> &values, const QList<ColumnValue> &originals,
+                         const QVariant &key, QString *error)
 {
     BoundSql sql;
     QStringList assignments;
@@ -14,13 +49,14 @@ bool TableWriter::update(const QList<ColumnValue> &values, const QVariant &key, 
         sql.values.insert(name, values[i].value);
     }
     sql.text =
-        u"UPDATE %1 SET %2 WHERE %3 = :tv_key"_s.arg(m_table, assignments.join(u", "_s), m_key);
+        u"UPDATE %1 SET %2 WHERE %3 = :tv_key"_s.arg(m_table, assignments.join(u", "_s), m_key) +
+        stillHolds(originals, &sql.values);
     sql.values.insert(u":tv_key"_s, toDbValue(key));
     QSqlQuery query(m_db);
     if (!execBound(query, sql, error))
         return false;
     if (query.numRowsAffected() == 0) {
-        *error = u"找不到要保存的记录，它可能已被其他用户删除。"_s;
+        *error = conflictMessage();
         return false;
     }
     return true;
@@ -29,7 +65,7 @@ bool TableWriter::update(const QList<ColumnValue> &values, const QVariant &key, 
 bool TableWriter::insert(const QList<ColumnValue> &values, QVariant *key, QString *error)
 {
     // PostgreSQL hands the new key back with the statement; SQLite keeps it.
-    const bool server = m_db.driverName() == u"QPSQL"_s;
+    const bool server = m_engine == SqlEngine::PostgreSQL;
     BoundSql sql;
     QStringList names, placeholders;
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -50,11 +86,30 @@ bool TableWriter::insert(const QList<ColumnValue> &values, QVariant *key, QStrin
     return true;
 }
 
-bool TableWriter::remove(const QVariant &key, QString *error)
+bool TableWriter::remove(const QVariant &key, const QList<ColumnValue> &originals, QString *error)
 {
     BoundSql sql;
-    sql.text = u"DELETE FROM %1 WHERE %2 = :tv_key"_s.arg(m_table, m_key);
+    sql.text = u"DELETE FROM %1 WHERE %2 = :tv_key"_s.arg(m_table, m_key) +
+               stillHolds(originals, &sql.values);
     sql.values.insert(u":tv_key"_s, toDbValue(key));
     QSqlQuery query(m_db);
-    return execBound(query, sql, error);
+    if (!execBound(query, sql, error))
+        return false;
+    if (query.numRowsAffected() == 0) {
+        *error = conflictMessage();
+        return false;
+    }
+    return true;
+}
+
+bool TableWriter::exists(const QVariant &key, bool *found, QString *error)
+{
+    BoundSql sql;
+    sql.text = u"SELECT 1 FROM %1 WHERE %2 = :tv_key"_s.arg(m_table, m_key);
+    sql.values.insert(u":tv_key"_s, toDbValue(key));
+    QSqlQuery query(m_db);
+    if (!execBound(query, sql, error))
+        return false;
+    *found = query.next();
+    return true;
 }
