@@ -119,6 +119,34 @@ QStringList DemoData::statements() const
     const QStringList productWords{u"打印机"_s, u"复印纸"_s, u"硒鼓"_s,   u"墨盒"_s,   u"显示器"_s,
                                    u"键盘"_s,   u"路由器"_s, u"交换机"_s, u"服务器"_s, u"投影仪"_s};
     const QStringList units{u"台"_s, u"箱"_s, u"个"_s, u"套"_s};
+    const QStringList visitNotes{u"客户来电咨询，已答复"_s,
+                                 u"询问报价，已发送报价单"_s,
+                                 u"要求上门安装调试"_s,
+                                 u"反映打印效果差，已安排维修"_s,
+                                 u"确认下月订货数量"_s,
+                                 u"催促发货"_s,
+                                 u"咨询售后服务政策"_s,
+                                 u"约定下周上门拜访"_s,
+                                 u"投诉送货延迟，已致歉"_s,
+                                 u"介绍新产品，客户有兴趣"_s,
+                                 u"索取产品资料"_s,
+                                 u"商谈合同条款"_s,
+                                 u"回访使用情况，客户满意"_s,
+                                 u"询问付款方式"_s,
+                                 u"更换采购联系人"_s,
+                                 u"要求开具发票"_s,
+                                 u"退换货处理完毕"_s,
+                                 u"年度合作意向沟通"_s,
+                                 u"样品已寄出"_s,
+                                 u"客户暂无需求"_s};
+    const QStringList contactNotes{
+        u"负责采购审批"_s,       u"喜欢打羽毛球"_s, u"周一上午开例会"_s, u"不喜欢电话打扰"_s,
+        u"技术出身，关注参数"_s, u"老客户推荐"_s,   u"春节寄贺卡"_s};
+    // A remark of one of the phrases with a running number, so that
+    // patterns and orderings over it behave as they do on real notes.
+    auto note = [&](const QStringList &phrases, const QString &g) {
+        return u"(%1 || '（' || ((%2) % 9973) || '）')"_s.arg(pick(phrases, g), g);
+    };
 
     QStringList sql;
     sql << insert(
@@ -133,17 +161,19 @@ QStringList DemoData::statements() const
          pick(types, u"g"_s), u"('info' || g || '@example.com')"_s,
          u"('www.example' || g || '.com')"_s, u"'主营办公设备及耗材'"_s},
         n.clients);
-    sql << insert(u"LinkMan"_s,
-                  {u"ClientName"_s, u"LinkManID"_s, u"MostlyLinkMan"_s, u"Duty"_s, u"Branch"_s,
-                   u"Email"_s, u"OfficeTEL"_s, u"MobileTEL"_s, u"HomeTEL"_s, u"Birthday"_s},
-                  {clientName(u"(g % %1 + 1)"_s.arg(n.clients)), person(u"g"_s),
-                   u"(g <= %1)"_s.arg(n.clients), pick(duties, u"g"_s), pick(branches, u"g"_s),
-                   u"('c' || g || '@example.com')"_s,
-                   u"(%1 || '-' || %2)"_s.arg(pick(areaCodes, u"g / 5"_s),
-                                              pad(u"(g * 31337) % 100000000"_s, 8)),
-                   u"('13' || (g % 10) || %1)"_s.arg(pad(u"(g * 48271) % 100000000"_s, 8)),
-                   u"NULL"_s, dateTime(u"1960-01-01"_s, u"(g * 17) % 15000"_s, u"0"_s)},
-                  n.contacts);
+    sql << insert(
+        u"LinkMan"_s,
+        {u"ClientName"_s, u"LinkManID"_s, u"MostlyLinkMan"_s, u"Duty"_s, u"Branch"_s, u"Email"_s,
+         u"OfficeTEL"_s, u"MobileTEL"_s, u"HomeTEL"_s, u"Birthday"_s, u"Remark"_s},
+        {clientName(u"(g % %1 + 1)"_s.arg(n.clients)), person(u"g"_s),
+         u"(g <= %1)"_s.arg(n.clients), pick(duties, u"g"_s), pick(branches, u"g"_s),
+         u"('c' || g || '@example.com')"_s,
+         u"(%1 || '-' || %2)"_s.arg(pick(areaCodes, u"g / 5"_s),
+                                    pad(u"(g * 31337) % 100000000"_s, 8)),
+         u"('13' || (g % 10) || %1)"_s.arg(pad(u"(g * 48271) % 100000000"_s, 8)), u"NULL"_s,
+         dateTime(u"1960-01-01"_s, u"(g * 17) % 15000"_s, u"0"_s),
+         u"(CASE WHEN g % 2 = 0 THEN NULL ELSE %1 END)"_s.arg(note(contactNotes, u"g / 2"_s))},
+        n.contacts);
     sql << insert(u"ClientVisit"_s,
                   {u"Dates"_s, u"Times"_s, u"Motif"_s, u"ClientName"_s, u"RelationMode"_s,
                    u"Personnel"_s, u"Principal"_s, u"PhoneNum"_s, u"PhoneTime"_s, u"Remark"_s},
@@ -153,7 +183,7 @@ QStringList DemoData::statements() const
                    pick(topics, u"g"_s), clientName(clientOf), pick(modes, u"g"_s),
                    pick(staff, u"g"_s), person(u"g * 3"_s),
                    u"('13' || (g % 10) || %1)"_s.arg(pad(u"(g * 48271) % 100000000"_s, 8)),
-                   u"(g % 30)"_s, u"'客户来电咨询，已答复'"_s},
+                   u"(g % 30)"_s, note(visitNotes, u"(g * 7) / 3"_s)},
                   n.visits);
     sql << insert(u"ProductInfo"_s,
                   {u"ID"_s, u"ProductName"_s, u"Spec"_s, u"Unit"_s, u"Price"_s, u"CostPrice"_s,
@@ -193,9 +223,13 @@ QStringList DemoData::statements() const
     // Sold quantities follow the order lines.
     sql << u"UPDATE ProductInfo SET SellNumber = (SELECT coalesce(sum(Number), 0) FROM SellDetail "
            "WHERE SellDetail.ProductName = ProductInfo.ProductName)"_s;
+    // On the server a vacuum also marks the pages all-visible, so counts
+    // are answered from the indexes as they are on a database in use.
+    const QString analyze =
+        m_engine == SqlEngine::PostgreSQL ? u"VACUUM ANALYZE "_s : u"ANALYZE "_s;
     for (const QString &table : {u"ClientData"_s, u"LinkMan"_s, u"ClientVisit"_s, u"ProductInfo"_s,
                                  u"ProductSell"_s, u"SellDetail"_s, u"tb_Client_rc"_s})
-        sql << u"ANALYZE "_s + table;
+        sql << analyze + table;
     return sql;
 }
 
@@ -207,7 +241,8 @@ bool DemoData::fill(QSqlDatabase db, QString *error) const
     for (const QString &statement : statements()) {
         QElapsedTimer timer;
         timer.start();
-        const bool analyze = statement.startsWith(u"ANALYZE"_s);
+        const bool analyze =
+            statement.startsWith(u"ANALYZE"_s) || statement.startsWith(u"VACUUM"_s);
         if (!analyze)
             db.transaction();
         if (!q.exec(statement)) {

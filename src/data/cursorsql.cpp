@@ -57,12 +57,7 @@ ColumnType CursorSql::typeOf(const QString &name) const
 
 QString CursorSql::foldedText(const QString &expression) const
 {
-    // Only A-Z: SQLite's own lower() folds nothing else, and the server
-    // must find the same rows.
-    if (engine == SqlEngine::PostgreSQL)
-        return u"translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"_s.arg(
-            expression);
-    return u"lower(%1)"_s.arg(expression);
+    return Schema::foldedText(expression, engine);
 }
 
 QString CursorSql::displayText(const QString &name) const

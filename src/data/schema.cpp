@@ -43,37 +43,49 @@ QList<TableDef> defineTables()
           vc(u"WEBs"_s, 200), vc(u"Remark"_s, 200)},
          u"Num"_s,
          // The client list reads in (ID, CoName) order.
-         {{{u"ID"_s, u"CoName"_s, u"Num"_s}}, {{u"CoName"_s}}}},
+         {{{u"ID"_s, u"CoName"_s, u"Num"_s}},
+          {{u"CoName"_s}},
+          {{u"CoName"_s}, false, true, 4},
+          {{u"ID"_s}, false, true, 4}}},
         {u"LinkMan"_s,
          {id(u"Num"_s), vc(u"ClientName"_s, 50), vc(u"LinkManID"_s, 50), bit(u"MostlyLinkMan"_s),
           vc(u"Duty"_s, 50), vc(u"Branch"_s, 50), vc(u"Email"_s, 200), vc(u"HomeAddress"_s, 200),
           vc(u"OfficeTEL"_s, 50), vc(u"MobileTEL"_s, 50), vc(u"HomeTEL"_s, 50), vc(u"FAX"_s, 50),
           dt(u"Birthday"_s), vc(u"Remark"_s, 200)},
          u"Num"_s,
-         {{{u"ClientName"_s}}, {{u"LinkManID"_s}}}},
+         {{{u"ClientName"_s}}, {{u"LinkManID"_s}}, {{u"ClientName"_s}, false, true, 4}}},
         {u"ClientVisit"_s,
          {id(u"Num"_s), dt(u"Dates"_s), dt(u"Times"_s), vc(u"Motif"_s, 200),
           vc(u"ClientName"_s, 50), vc(u"RelationMode"_s, 50), vc(u"Personnel"_s, 50),
           vc(u"Principal"_s, 50), vc(u"PhoneNum"_s, 50), in(u"PhoneTime"_s), vc(u"Remark"_s, 200)},
          u"Num"_s,
-         {{{u"ClientName"_s}}, {{u"Dates"_s}}}},
+         {{{u"ClientName"_s}}, {{u"Dates"_s}}, {{u"ClientName"_s}, false, true, 4}}},
         {u"ProductInfo"_s,
          {id(u"Num"_s), vc(u"ID"_s, 50), vc(u"ProductName"_s, 90), vc(u"Spec"_s, 180),
           vc(u"Unit"_s, 20), money(u"Price"_s), money(u"CostPrice"_s), in(u"SellNumber"_s, u"0"_s),
           vc(u"Remark"_s, 200)},
          u"Num"_s,
-         {{{u"ID"_s}}, {{u"ProductName"_s}}}},
+         {{{u"ID"_s}},
+          {{u"ProductName"_s}},
+          {{u"ID"_s}, false, true, 4},
+          {{u"ProductName"_s}, false, true, 4}}},
         {u"ProductSell"_s,
          {id(u"Num"_s), vc(u"OrderFormID"_s, 50), vc(u"ClientName"_s, 50), dt(u"SellDate"_s),
           vc(u"Operator"_s, 50), vc(u"Remark"_s, 200)},
          u"Num"_s,
-         {{{u"OrderFormID"_s}, true}, {{u"ClientName"_s}}, {{u"SellDate"_s}}}},
+         {{{u"OrderFormID"_s}, true},
+          {{u"ClientName"_s}},
+          {{u"SellDate"_s}},
+          {{u"ClientName"_s}, false, true, 4}}},
         {u"SellDetail"_s,
          {id(u"Num"_s), vc(u"OrderFormID"_s, 50), vc(u"ClientName"_s, 200), vc(u"ID"_s, 50),
           vc(u"ProductName"_s, 90), vc(u"Spec"_s, 180), vc(u"Unit"_s, 20), money(u"UnitPrice"_s),
           in(u"Number"_s), money(u"Agio"_s)},
          u"Num"_s,
-         {{{u"OrderFormID"_s, u"ClientName"_s}}, {{u"ClientName"_s}}, {{u"ProductName"_s}}}},
+         {{{u"OrderFormID"_s, u"ClientName"_s}},
+          {{u"ClientName"_s}},
+          {{u"ProductName"_s}},
+          {{u"OrderFormID"_s}, false, true, 4}}},
         {u"tb_Client_rc"_s,
          {id(u"NUM"_s),
           in(u"Rc_Type"_s, u"1"_s),
@@ -100,11 +112,14 @@ QList<TableDef> defineTables()
           dt(u"ActualFinish"_s),
           tx(u"SyncIDField"_s)},
          u"NUM"_s,
-         {{{u"ClientName"_s}}, {{u"UserName"_s, u"Start"_s}}, {{u"Start"_s}}}},
+         {{{u"ClientName"_s}},
+          {{u"UserName"_s, u"Start"_s}},
+          {{u"Start"_s}},
+          {{u"ClientName"_s}, false, true, 4}}},
         {u"Sort"_s,
          {id(u"Num"_s), vc(u"Sorts"_s, 50), vc(u"Items"_s, 100)},
          u"Num"_s,
-         {{{u"Sorts"_s}}}},
+         {{{u"Sorts"_s}}, {{u"Sorts"_s}, false, true, 4}}},
         {u"ZoneInfo_Sf"_s, {id(u"ID"_s), tx(u"SfName"_s)}, u"ID"_s, {}},
         {u"ZoneInfo_Cs"_s,
          {id(u"Num"_s), in(u"Z_Sfid"_s), tx(u"Z_csmc"_s), tx(u"Z_dhqh"_s), tx(u"Z_yb"_s)},
@@ -211,17 +226,53 @@ QString Schema::canonicalColumn(const QString &table, const QString &column)
     return column;
 }
 
+QString Schema::foldedText(const QString &expression, SqlEngine engine)
+{
+    if (engine == SqlEngine::PostgreSQL)
+        return u"translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"_s.arg(
+            expression);
+    return u"lower(%1)"_s.arg(expression);
+}
+
+QString Schema::indexName(const TableDef &t, const IndexDef &index)
+{
+    return u"ix_%1_%2%3"_s.arg(t.name, index.columns.join(u'_'),
+                               index.folded ? u"_folded"_s : QString());
+}
+
+QString Schema::createIndexStatement(const TableDef &t, const IndexDef &index, SqlEngine engine)
+{
+    const bool pg = engine == SqlEngine::PostgreSQL;
+    QStringList columns;
+    for (const QString &name : index.columns) {
+        const ColumnDef *c = t.column(name);
+        const bool text = c && (c->type == ColumnType::Varchar || c->type == ColumnType::Text ||
+                                c->type == ColumnType::FixedChar);
+        if (index.folded && text)
+            columns << foldedText(name, engine);
+        else if (pg)
+            // The cursors' order: code points, NULL first; SQLite's own
+            // index order is that already.
+            columns << name + (text ? u" COLLATE \"C\""_s : QString()) + u" NULLS FIRST"_s;
+        else
+            columns << name;
+    }
+    // Ties are ordered by the key, which SQLite's indexes hold anyway.
+    if (pg && !index.unique && !index.folded && !index.columns.contains(t.key))
+        columns << t.key + u" NULLS FIRST"_s;
+    return u"CREATE %1INDEX %2 ON %3 (%4)"_s.arg(index.unique ? u"UNIQUE "_s : QString(),
+                                                 indexName(t, index), t.name,
+                                                 columns.join(u", "_s));
+}
+
 QStringList Schema::createStatements(const TableDef &t, SqlEngine engine)
 {
     QStringList columns;
     for (const ColumnDef &c : t.columns)
         columns << columnSql(c, engine);
     QStringList statements{u"CREATE TABLE %1 (%2)"_s.arg(t.name, columns.join(u", "_s))};
-    for (const IndexDef &index : t.indexes) {
-        const QString name = u"ix_%1_%2"_s.arg(t.name, index.columns.join(u'_'));
-        statements << u"CREATE %1INDEX %2 ON %3 (%4)"_s.arg(
-            index.unique ? u"UNIQUE "_s : QString(), name, t.name, index.columns.join(u", "_s));
-    }
+    for (const IndexDef &index : t.indexes)
+        statements << createIndexStatement(t, index, engine);
     return statements;
 }
 

@@ -33,6 +33,10 @@ struct IndexDef
 {
     QStringList columns;
     bool unique = false;
+    // On the columns' text with Latin letters folded to lower case, for the
+    // case-blind lookups and links by name; otherwise in the cursors' order.
+    bool folded = false;
+    int since = 1; // the schema version that brought it
 };
 
 struct TableDef
@@ -58,4 +62,10 @@ public:
     // CREATE TABLE and CREATE INDEX statements for one engine.
     static QStringList createStatements(SqlEngine engine);
     static QStringList createStatements(const TableDef &table, SqlEngine engine);
+    static QString indexName(const TableDef &table, const IndexDef &index);
+    static QString createIndexStatement(const TableDef &table, const IndexDef &index,
+                                        SqlEngine engine);
+    // Latin letters of a text expression folded to lower case, the same way
+    // on both engines (SQLite's lower() folds nothing else).
+    static QString foldedText(const QString &expression, SqlEngine engine);
 };

@@ -293,8 +293,9 @@ bool SharedCursor::checkJoin()
         return false;
     QSet<QString> seen;
     const QSqlRecord record = query.record();
+    static const QRegularExpression renamed(u":\\d+$"_s); // SQLite's spelling of a repeat
     for (int i = 0; i < record.count(); ++i) {
-        const QString name = record.fieldName(i).toLower();
+        const QString name = record.fieldName(i).toLower().remove(renamed);
         if (seen.contains(name)) {
             setError(
                 u"the statement returns the column \"%1\" twice; name the columns of the join"_s

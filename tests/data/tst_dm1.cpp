@@ -1,6 +1,7 @@
 #include "dm1.h"
 #include "messagerecorder.h"
 #include "sqlhelpers.h"
+#include "tablewriter.h"
 #include "testdatabase.h"
 
 #include <QDir>
@@ -26,6 +27,8 @@ private slots:
     void startupOpensCursorsInOrder();
     void editsRefreshAndRememberKeys();
     void failedSaveIsReportedAndDiscarded();
+    void twoWorkstations_data();
+    void twoWorkstations();
     void orderLineMoney_data();
     void orderLineMoney();
     void categoryListsStartWithTheFixedModes();
@@ -200,6 +203,76 @@ void TestDM1::failedSaveIsReportedAndDiscarded()
     QVERIFY(box.text.size() > head.size());
     QCOMPARE(clients->state(), SharedCursor::State::Browse);
     QCOMPARE(clients->value(u"CoName"_s).toString(), u"甲"_s);
+}
+
+// What one workstation sees when another changed or deleted the row it
+// edits: never a silent overwrite, never a success that did not happen.
+void TestDM1::twoWorkstations_data()
+{
+    QTest::addColumn<QString>("other");  // what the other workstation does first
+    QTest::addColumn<QString>("column"); // what this one then changes
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("storedName"); // CoName afterwards
+    QTest::addColumn<QString>("storedTel");
+    QTest::newRow("same column") << u"update ClientData set CoName = '乙' where ID = 'K1'"_s
+                                 << u"CoName"_s << false << u"乙"_s << QString();
+    QTest::newRow("another column") << u"update ClientData set CoName = '乙' where ID = 'K1'"_s
+                                    << u"TEL"_s << true << u"乙"_s << u"010-1"_s;
+    QTest::newRow("row deleted") << u"delete from ClientData where ID = 'K1'"_s << u"TEL"_s << false
+                                 << QString() << QString();
+    QTest::newRow("row deleted, nothing changed") << u"delete from ClientData where ID = 'K1'"_s
+                                                  << QString() << false << QString() << QString();
+}
+
+void TestDM1::twoWorkstations()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, column);
+    QFETCH(bool, saved);
+    QFETCH(QString, storedName);
+    QFETCH(QString, storedTel);
+    m_dm = createModule();
+    QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('K0', '零'), ('K1', '甲')"_s));
+    SharedCursor *clients = m_dm->ADODataSet1;
+    QVERIFY(clients->requery());
+    QVERIFY(clients->locate(u"ID"_s, u"K1"_s));
+    QVERIFY(clients->edit());
+
+    auto second = createModule(); // the other workstation, on a connection of its own
+    QVERIFY(execSql(second->database().connection(), other));
+
+    if (!column.isEmpty())
+        clients->setValue(column, column == u"TEL"_s ? u"010-1"_s : u"丙"_s);
+    QCOMPARE(clients->post(), saved);
+    if (!saved) {
+        // The one report of the data module, then the stored row is shown.
+        QVERIFY(clients->lastErrorHandled());
+        QCOMPARE(m_boxes->shown.size(), 1);
+        QVERIFY(m_boxes->last().text.endsWith(TableWriter::conflictMessage()));
+        QCOMPARE(clients->state(), SharedCursor::State::Browse);
+    }
+    const QVariant name = scalarSql(m_dm->database().connection(),
+                                    u"select CoName from ClientData where ID = 'K1'"_s);
+    const QVariant tel =
+        scalarSql(m_dm->database().connection(), u"select TEL from ClientData where ID = 'K1'"_s);
+    QCOMPARE(name.toString(), storedName);
+    QCOMPARE(tel.toString(), storedTel);
+    if (storedName.isEmpty()) {
+        QCOMPARE(clients->rowCount(), 1); // the deleted row left the list
+        QCOMPARE(clients->value(u"ID"_s).toString(), u"K0"_s);
+    } else {
+        QCOMPARE(clients->value(u"CoName"_s).toString(), storedName);
+    }
+
+    // A delete of a row changed meanwhile is refused and shows the stored row.
+    if (!storedName.isEmpty()) {
+        QVERIFY(execSql(second->database().connection(),
+                        u"update ClientData set Address = '新址' where ID = 'K1'"_s));
+        QVERIFY(!clients->remove());
+        QCOMPARE(clients->lastError(), TableWriter::conflictMessage());
+        QCOMPARE(clients->value(u"Address"_s).toString(), u"新址"_s);
+        QVERIFY(clients->remove()); // now it is the row as stored
+    }
 }
 
 void TestDM1::orderLineMoney_data()

@@ -1,0 +1,164 @@
+#include "cursorsql.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The statements of a cursor, built without a database: every value the
+// user gave is bound, never written into the text.
+class TestCursorSql : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void valuesAreAlwaysBound_data();
+    void valuesAreAlwaysBound();
+    void orderingIsTheSameOnBothEngines();
+    void keysetConditions_data();
+    void keysetConditions();
+    void nulCharactersAreRefused();
+
+private:
+    static CursorSql visits(SqlEngine engine);
+};
+
+CursorSql TestCursorSql::visits(SqlEngine engine)
+{
+    CursorSql sql;
+    sql.base = u"select * from ClientVisit"_s;
+    sql.key = u"Num"_s;
+    sql.engine = engine;
+    sql.types = {{u"num"_s, ColumnType::Identity},
+                 {u"dates"_s, ColumnType::DateTime},
+                 {u"remark"_s, ColumnType::Varchar},
+                 {u"phonetime"_s, ColumnType::Integer},
+                 {u"clientname"_s, ColumnType::Varchar}};
+    return sql;
+}
+
+void TestCursorSql::valuesAreAlwaysBound_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<FilterCondition>("condition");
+    const QString hostile = u"x' or '1'='1"_s;
+    for (const auto engine : {SqlEngine::SQLite, SqlEngine::PostgreSQL}) {
+        const QByteArray e = engine == SqlEngine::SQLite ? "sqlite " : "postgres ";
+        QTest::newRow(e + "equal text")
+            << int(engine) << FilterCondition{u"ClientName"_s, FilterOp::Equal, hostile};
+        QTest::newRow(e + "pattern")
+            << int(engine) << FilterCondition{u"Remark"_s, FilterOp::Like, u"%"_s + hostile};
+        QTest::newRow(e + "pattern on a date")
+            << int(engine) << FilterCondition{u"Dates"_s, FilterOp::Like, u"%2026-0%"_s};
+        QTest::newRow(e + "number")
+            << int(engine) << FilterCondition{u"PhoneTime"_s, FilterOp::Greater, 12345};
+        QTest::newRow(e + "text range")
+            << int(engine) << FilterCondition{u"Remark"_s, FilterOp::LessEqual, hostile};
+    }
+}
+
+void TestCursorSql::valuesAreAlwaysBound()
+{
+    QFETCH(int, engine);
+    QFETCH(FilterCondition, condition);
+    CursorSql sql = visits(SqlEngine(engine));
+    sql.conditions = {condition};
+    sql.sort = {{u"Dates"_s, Qt::DescendingOrder}};
+    const QVariantList anchor{QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), 777777};
+    const QList<BoundSql> statements{sql.select(100, 0),
+                                     sql.seek(&anchor, true, 0, 100),
+                                     sql.seek(&anchor, false, 3, 100),
+                                     sql.count(),
+                                     sql.countBefore(anchor, 5000),
+                                     sql.countAfter(anchor),
+                                     sql.rowByKey(424242),
+                                     sql.firstKeyWhere(u"Remark"_s, u"y'--"_s)};
+    for (const BoundSql &s : statements) {
+        QVERIFY2(!s.text.contains(condition.value.toString()), qPrintable(s.text));
+        QVERIFY2(!s.text.contains(u"777777"_s) && !s.text.contains(u"424242"_s) &&
+                     !s.text.contains(u"2026-01-02"_s) && !s.text.contains(u"y'--"_s),
+                 qPrintable(s.text));
+        // Every placeholder in the text has its value.
+        const QRegularExpression placeholder(u":tv_\\w+"_s);
+        for (const auto &m : placeholder.globalMatch(s.text))
+            QVERIFY2(s.values.contains(m.captured()),
+                     qPrintable(m.captured() + u" in "_s + s.text));
+    }
+    QVERIFY(sql.select(10, 0).values.values().contains(toDbValue(condition.value)));
+}
+
+void TestCursorSql::orderingIsTheSameOnBothEngines()
+{
+    CursorSql pg = visits(SqlEngine::PostgreSQL);
+    pg.sort = {{u"Remark"_s, Qt::AscendingOrder}};
+    // Code points and NULL first, spelled out on the server.
+    QVERIFY(pg.select(1, 0).text.endsWith(
+        u"ORDER BY q.Remark COLLATE \"C\" ASC NULLS FIRST, q.Num ASC NULLS FIRST LIMIT 1 OFFSET 0"_s));
+    pg.sort = {{u"Dates"_s, Qt::DescendingOrder}};
+    // The key follows the direction of the sort, so one index serves both.
+    QVERIFY(pg.select(1, 0).text.contains(
+        u"ORDER BY q.Dates DESC NULLS LAST, q.Num DESC NULLS LAST"_s));
+    CursorSql lite = visits(SqlEngine::SQLite);
+    lite.sort = {{u"Dates"_s, Qt::DescendingOrder}};
+    QVERIFY(lite.select(1, 0).text.contains(u"ORDER BY q.Dates DESC, q.Num DESC"_s));
+    lite.sort = {};
+    QVERIFY(lite.select(1, 0).text.contains(u"ORDER BY q.Num LIMIT"_s)); // unsorted: by key
+
+    // Equality on text ignores Latin letter case; a pattern reads a date as text.
+    pg.conditions = {{u"ClientName"_s, FilterOp::Equal, u"a"_s}};
+    QVERIFY(pg.count().text.contains(u"translate(q.ClientName"_s));
+    pg.conditions = {{u"Dates"_s, FilterOp::Like, u"%1%"_s}};
+    QVERIFY(pg.count().text.contains(u"CAST(q.Dates AS text)"_s));
+}
+
+void TestCursorSql::keysetConditions_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QVariant>("anchor");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<QString>("condition");
+    const QVariant null;
+    const QVariant date = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    QTest::newRow("ascending, after")
+        << int(Qt::AscendingOrder) << date << true << u"(q.Dates, q.Num) > (:tv_a0, :tv_a1)"_s;
+    QTest::newRow("ascending, before")
+        << int(Qt::AscendingOrder) << date << false
+        << u"((q.Dates, q.Num) < (:tv_a0, :tv_a1) OR q.Dates IS NULL)"_s;
+    QTest::newRow("descending, after")
+        << int(Qt::DescendingOrder) << date << true
+        << u"((q.Dates, q.Num) < (:tv_a0, :tv_a1) OR q.Dates IS NULL)"_s;
+    // A NULL anchor: NULL sorts first, so after it come the other NULLs and every value.
+    QTest::newRow("ascending after NULL")
+        << int(Qt::AscendingOrder) << null << true
+        << u"(q.Dates IS NOT NULL OR (q.Dates IS NULL AND q.Num > :tv_a1))"_s;
+    QTest::newRow("descending after NULL")
+        << int(Qt::DescendingOrder) << null << true
+        << u"(1 = 0 OR (q.Dates IS NULL AND (q.Num < :tv_a1 OR q.Num IS NULL)))"_s;
+}
+
+void TestCursorSql::keysetConditions()
+{
+    QFETCH(int, order);
+    QFETCH(QVariant, anchor);
+    QFETCH(bool, forward);
+    QFETCH(QString, condition);
+    CursorSql sql = visits(SqlEngine::SQLite);
+    sql.sort = {{u"Dates"_s, Qt::SortOrder(order)}};
+    const QVariantList values{anchor, 5};
+    const BoundSql seek = sql.seek(&values, forward, 0, 10);
+    QVERIFY2(seek.text.contains(u" WHERE "_s + condition + u" ORDER BY"_s), qPrintable(seek.text));
+}
+
+void TestCursorSql::nulCharactersAreRefused()
+{
+    QSqlQuery unused;
+    BoundSql sql{u"SELECT :v"_s, {{u":v"_s, u"a\u0000b"_s}}};
+    QString error;
+    QVERIFY(!execBound(unused, sql, &error));
+    QCOMPARE(error, nulCharacterMessage());
+}
+
+QTEST_GUILESS_MAIN(TestCursorSql)
+#include "tst_cursorsql.moc"

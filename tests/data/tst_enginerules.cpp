@@ -1,0 +1,251 @@
+#include "database.h"
+#include "sharedcursor.h"
+#include "sqlhelpers.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// One answer on both engines: the same rows for the same pattern, letter
+// case, order and NULL placement, the same stored money, the same refusals.
+class TestEngineRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void filters_data();
+    void filters();
+    void textSortsByCodePointWithNullFirst_data();
+    void textSortsByCodePointWithNullFirst();
+    void linksAndLocateIgnoreLatinCase();
+    void moneyIsRoundedToCents_data();
+    void moneyIsRoundedToCents();
+    void nulCharactersAreRefused();
+    void joinsNameTheTableTheyWrite();
+
+private:
+    std::unique_ptr<SharedCursor> cursor(const QString &statement);
+    QStringList column(SharedCursor &c, const QString &name);
+    bool exec(const QString &sql, const QVariantList &values = {})
+    {
+        return execSql(m_database->connection(), sql, values);
+    }
+
+    std::unique_ptr<TestDatabase> m_test;
+    std::unique_ptr<Database> m_database;
+};
+
+void TestEngineRules::initTestCase()
+{
+    if (const QString why = TestDatabase::unavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+}
+
+void TestEngineRules::init()
+{
+    m_test = std::make_unique<TestDatabase>();
+    m_database = std::make_unique<Database>();
+    QVERIFY(m_test->open(m_database.get()));
+    const QList<QVariantList> visits{
+        {u"2026-03-05 09:30:00"_s, u"ACME"_s, u"Abc 报价"_s, 15},
+        {u"2026-03-15 10:00:00"_s, u"acme"_s, u"abc"_s, 3},
+        {u"2026-04-01 08:00:00"_s, u"Ácme"_s, u"Ábc"_s, 25},
+        {QVariant(), u"Other"_s, QVariant(), QVariant()},
+    };
+    for (const QVariantList &v : visits) {
+        QVERIFY(exec(u"insert into ClientVisit (Dates, ClientName, Remark, PhoneTime) "
+                     "values (?, ?, ?, ?)"_s,
+                     v));
+    }
+    QVERIFY(exec(u"insert into ProductInfo (ID, ProductName, Price) values "
+                 "('P1', '纸', 12.5), ('P2', '笔', 3)"_s));
+}
+
+void TestEngineRules::cleanup()
+{
+    m_database.reset();
+    m_test.reset();
+}
+
+std::unique_ptr<SharedCursor> TestEngineRules::cursor(const QString &statement)
+{
+    auto c = std::make_unique<SharedCursor>(u"test"_s);
+    c->setConnection(m_database->connectionName());
+    c->setStatement(statement);
+    return c;
+}
+
+// The column's values in the cursor's order, read block by block.
+QStringList TestEngineRules::column(SharedCursor &c, const QString &name)
+{
+    while (c.canFetchMore({}))
+        c.fetchMore({});
+    QStringList values;
+    for (int row = 0; row < c.rowCount(); ++row) {
+        const QVariant v = c.valueAt(row, name);
+        values << (v.isNull() ? u"<null>"_s : v.toString());
+    }
+    return values;
+}
+
+void TestEngineRules::filters_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<FilterCondition>("condition");
+    QTest::addColumn<QStringList>("clients");
+    const QString visits = u"select * from ClientVisit"_s;
+    QTest::newRow("pattern on a date")
+        << visits << FilterCondition{u"Dates"_s, FilterOp::Like, u"2026-03-%"_s}
+        << QStringList{u"ACME"_s, u"acme"_s};
+    QTest::newRow("pattern on a time")
+        << visits << FilterCondition{u"Dates"_s, FilterOp::Like, u"% 10:00%"_s}
+        << QStringList{u"acme"_s};
+    QTest::newRow("pattern on a number")
+        << visits << FilterCondition{u"PhoneTime"_s, FilterOp::Like, u"%5"_s}
+        << QStringList{u"ACME"_s, u"Ácme"_s};
+    QTest::newRow("pattern ignores Latin case")
+        << visits << FilterCondition{u"Remark"_s, FilterOp::Like, u"abc%"_s}
+        << QStringList{u"ACME"_s, u"acme"_s};
+    QTest::newRow("pattern keeps other letters apart")
+        << visits << FilterCondition{u"Remark"_s, FilterOp::Like, u"ábc%"_s} << QStringList{};
+    QTest::newRow("equality ignores Latin case")
+        << visits << FilterCondition{u"ClientName"_s, FilterOp::Equal, u"Acme"_s}
+        << QStringList{u"ACME"_s, u"acme"_s};
+    QTest::newRow("inequality too")
+        << visits << FilterCondition{u"ClientName"_s, FilterOp::NotEqual, u"aCME"_s}
+        << QStringList{u"Ácme"_s, u"Other"_s};
+    QTest::newRow("empty") << visits << FilterCondition{u"Remark"_s, FilterOp::IsNull, {}}
+                           << QStringList{u"Other"_s};
+    QTest::newRow("pattern on money")
+        << u"select * from ProductInfo"_s << FilterCondition{u"Price"_s, FilterOp::Like, u"%.50"_s}
+        << QStringList{u"纸"_s};
+}
+
+void TestEngineRules::filters()
+{
+    QFETCH(QString, statement);
+    QFETCH(FilterCondition, condition);
+    QFETCH(QStringList, clients);
+    auto c = cursor(statement);
+    QVERIFY(c->open());
+    QVERIFY2(c->setFilter({condition}), qPrintable(c->lastError()));
+    const QString name = statement.contains(u"Product"_s) ? u"ProductName"_s : u"ClientName"_s;
+    QCOMPARE(column(*c, name), clients);
+    QCOMPARE(c->totalCount(), clients.size());
+}
+
+void TestEngineRules::textSortsByCodePointWithNullFirst_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList ascending{u"<null>"_s, u"Abc 报价"_s, u"abc"_s, u"Ábc"_s};
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    QTest::newRow("ascending") << int(Qt::AscendingOrder) << ascending;
+    QTest::newRow("descending") << int(Qt::DescendingOrder) << descending;
+}
+
+void TestEngineRules::textSortsByCodePointWithNullFirst()
+{
+    QFETCH(int, order);
+    QFETCH(QStringList, expected);
+    QVERIFY(exec(u"insert into ClientVisit (ClientName) values ('x'), ('y')"_s));
+    expected.insert(order == Qt::AscendingOrder ? 0 : expected.size(), u"<null>"_s);
+    expected.insert(order == Qt::AscendingOrder ? 0 : expected.size(), u"<null>"_s);
+    auto c = cursor(u"select * from ClientVisit"_s);
+    c->setBlockSize(2); // every step of the way is a seek past a row read
+    QVERIFY(c->setSort({{u"Remark"_s, Qt::SortOrder(order)}}));
+    QVERIFY(c->open());
+    QCOMPARE(column(*c, u"Remark"_s), expected);
+    // Dates, with their NULL at the same end.
+    QVERIFY(c->setSort({{u"Dates"_s, Qt::SortOrder(order)}}));
+    const QStringList dates = column(*c, u"Dates"_s);
+    QCOMPARE(dates.count(u"<null>"_s), 3);
+    QCOMPARE(order == Qt::AscendingOrder ? dates.first() : dates.last(), u"<null>"_s);
+}
+
+void TestEngineRules::linksAndLocateIgnoreLatinCase()
+{
+    QVERIFY(exec(u"insert into ClientData (ID, CoName) values ('A1', 'ACME'), ('B1', 'Ácme')"_s));
+    auto clients = cursor(u"select * from ClientData"_s);
+    auto visits = cursor(u"select * from ClientVisit"_s);
+    visits->setMaster(clients.get(), {{u"ClientName"_s, u"CoName"_s}});
+    QVERIFY(clients->setSort({{u"ID"_s}}));
+    QVERIFY(clients->open() && visits->open());
+    QCOMPARE(column(*visits, u"ClientName"_s), (QStringList{u"ACME"_s, u"acme"_s}));
+    QVERIFY(clients->locate(u"CoName"_s, u"ácme"_s) == false); // not a Latin case pair
+    QVERIFY(clients->locate(u"ID"_s, u"b1"_s));
+    QCOMPARE(clients->value(u"CoName"_s).toString(), u"Ácme"_s);
+    QVERIFY(clients->locate(u"CoName"_s, u"acme"_s));
+    QCOMPARE(clients->value(u"ID"_s).toString(), u"A1"_s);
+}
+
+void TestEngineRules::moneyIsRoundedToCents_data()
+{
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("half up") << 12.345 << 12.35;
+    QTest::newRow("below half") << 12.344 << 12.34;
+    QTest::newRow("binary fraction") << 2.675 << 2.68;
+    QTest::newRow("negative") << -1.005 << -1.01;
+    QTest::newRow("whole") << 7.0 << 7.0;
+}
+
+void TestEngineRules::moneyIsRoundedToCents()
+{
+    QFETCH(double, typed);
+    QFETCH(double, stored);
+    auto c = cursor(u"select * from ProductInfo"_s);
+    QVERIFY(c->open());
+    QVERIFY(c->append());
+    c->setValue(u"ID"_s, u"P9"_s);
+    c->setValue(u"Price"_s, typed);
+    QVERIFY2(c->post(), qPrintable(c->lastError()));
+    QCOMPARE(c->value(u"Price"_s).toDouble(), stored);
+    QCOMPARE(scalarSql(m_database->connection(), u"select Price from ProductInfo where ID = 'P9'"_s)
+                 .toDouble(),
+             stored);
+}
+
+void TestEngineRules::nulCharactersAreRefused()
+{
+    auto c = cursor(u"select * from ClientVisit"_s);
+    QVERIFY(c->open());
+    const QString withNul = u"a"_s + QChar(u'\0') + u"b"_s;
+    QVERIFY(!c->setValue(u"Remark"_s, withNul));
+    QCOMPARE(c->lastError(), nulCharacterMessage());
+    QCOMPARE(c->state(), SharedCursor::State::Browse); // nothing begun, nothing lost
+    QVERIFY(!c->setFilter({{u"Remark"_s, FilterOp::Equal, withNul}}));
+    QCOMPARE(c->lastError(), nulCharacterMessage());
+}
+
+void TestEngineRules::joinsNameTheTableTheyWrite()
+{
+    QVERIFY(exec(u"insert into ClientData (ID, CoName, TEL) values ('A1', 'ACME', '010-1')"_s));
+    QVERIFY(exec(u"insert into LinkMan (ClientName, LinkManID) values ('ACME', '张三')"_s));
+    const QString named = u"select LinkMan.*, ClientData.TEL as CoTEL from LinkMan "
+                          "join ClientData on ClientData.CoName = LinkMan.ClientName"_s;
+    auto unnamed = cursor(named);
+    QVERIFY(!unnamed->open());
+    QVERIFY(unnamed->lastError().contains(u"name the table"_s));
+
+    auto twice = cursor(u"select * from LinkMan join ClientData on CoName = ClientName"_s);
+    twice->setTable(u"LinkMan"_s);
+    QVERIFY(!twice->open());
+    QVERIFY2(twice->lastError().contains(u"twice"_s), qPrintable(twice->lastError()));
+
+    auto contacts = cursor(named);
+    contacts->setTable(u"LinkMan"_s);
+    QVERIFY2(contacts->open(), qPrintable(contacts->lastError()));
+    QCOMPARE(contacts->value(u"CoTEL"_s).toString(), u"010-1"_s);
+    QVERIFY(contacts->setValue(u"Duty"_s, u"经理"_s));
+    QVERIFY2(contacts->post(), qPrintable(contacts->lastError()));
+    QCOMPARE(contacts->value(u"Duty"_s).toString(), u"经理"_s);
+}
+
+QTEST_GUILESS_MAIN(TestEngineRules)
+#include "tst_enginerules.moc"

@@ -1,0 +1,180 @@
+#include "database.h"
+#include "sharedcursor.h"
+#include "sqlhelpers.h"
+#include "testdatabase.h"
+
+#include <QDataWidgetMapper>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Views and editors bound to a cursor keep their row and what the user
+// typed through the refresh that begins an edit, the save and the cancel.
+class TestCursorViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void mapperKeepsEveryTypedField();
+    void mapperFollowsARowThatMoves();
+    void gridCellEditorSavesInPlace();
+
+private:
+    std::unique_ptr<SharedCursor> clients();
+
+    std::unique_ptr<TestDatabase> m_test;
+    std::unique_ptr<Database> m_database;
+    std::unique_ptr<Database> m_otherWorkstation;
+};
+
+void TestCursorViews::initTestCase()
+{
+    if (const QString why = TestDatabase::unavailableReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+}
+
+void TestCursorViews::init()
+{
+    m_test = std::make_unique<TestDatabase>();
+    m_database = std::make_unique<Database>();
+    m_otherWorkstation = std::make_unique<Database>(u"other"_s);
+    QVERIFY(m_test->open(m_database.get()));
+    QVERIFY(m_test->open(m_otherWorkstation.get()));
+    QSqlDatabase db = m_database->connection();
+    QVERIFY(db.transaction());
+    for (int i = 0; i < 600; ++i) {
+        QVERIFY(
+            execSql(db, u"insert into ClientData (ID, CoName, Address) values (?, ?, ?)"_s,
+                    {u"C%1"_s.arg(i, 4, 10, QChar(u'0')), u"公司%1"_s.arg(i), u"路%1"_s.arg(i)}));
+    }
+    QVERIFY(db.commit());
+}
+
+void TestCursorViews::cleanup()
+{
+    m_otherWorkstation.reset();
+    m_database.reset();
+    m_test.reset();
+}
+
+std::unique_ptr<SharedCursor> TestCursorViews::clients()
+{
+    auto c = std::make_unique<SharedCursor>(u"clients"_s);
+    c->setConnection(m_database->connectionName());
+    c->setStatement(u"select * from ClientData"_s);
+    c->setBlockSize(50);
+    c->beforeEdit = [](SharedCursor &cursor) { cursor.refreshRow(); };
+    c->setSort({{u"ID"_s}});
+    return c;
+}
+
+void TestCursorViews::mapperKeepsEveryTypedField()
+{
+    auto c = clients();
+    QVERIFY(c->open());
+    QVERIFY(c->locate(u"ID"_s, u"C0420"_s));
+    QDataWidgetMapper mapper;
+    mapper.setModel(c.get());
+    mapper.setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+    QLineEdit name, address;
+    mapper.addMapping(&name, c->columnIndex(u"CoName"_s));
+    mapper.addMapping(&address, c->columnIndex(u"Address"_s));
+    mapper.setCurrentIndex(c->currentRow());
+    QCOMPARE(name.text(), u"公司420"_s);
+
+    // Another workstation changed a column the user does not edit.
+    QVERIFY(execSql(m_otherWorkstation->connection(),
+                    u"update ClientData set TEL = '010-9' where ID = 'C0420'"_s));
+    name.setText(u"新名字"_s);
+    address.setText(u"新地址"_s);
+    QVERIFY(mapper.submit());
+    QCOMPARE(c->state(), SharedCursor::State::Edit);
+    QCOMPARE(c->value(u"TEL"_s).toString(), u"010-9"_s); // the edit began from the stored row
+    QCOMPARE(c->value(u"Address"_s).toString(), u"新地址"_s);
+    QVERIFY2(c->post(), qPrintable(c->lastError()));
+    QCOMPARE(mapper.currentIndex(), c->currentRow());
+    QCOMPARE(name.text(), u"新名字"_s);
+    QCOMPARE(address.text(), u"新地址"_s);
+    QCOMPARE(scalarSql(m_database->connection(),
+                       u"select CoName || Address from ClientData where ID = 'C0420'"_s)
+                 .toString(),
+             u"新名字新地址"_s);
+
+    // Cancel brings the stored values back into the fields.
+    name.setText(u"不要"_s);
+    QVERIFY(mapper.submit());
+    c->cancel();
+    QCOMPARE(name.text(), u"新名字"_s);
+    QCOMPARE(mapper.currentIndex(), c->currentRow());
+}
+
+void TestCursorViews::mapperFollowsARowThatMoves()
+{
+    auto c = clients();
+    QVERIFY(c->open());
+    QVERIFY(c->locate(u"ID"_s, u"C0010"_s));
+    QDataWidgetMapper mapper;
+    mapper.setModel(c.get());
+    QLineEdit id, name;
+    mapper.addMapping(&id, c->columnIndex(u"ID"_s));
+    mapper.addMapping(&name, c->columnIndex(u"CoName"_s));
+    mapper.setCurrentIndex(c->currentRow());
+    // The new code sorts far beyond the rows read so far.
+    QVERIFY(c->setValue(u"ID"_s, u"C0555x"_s));
+    QVERIFY(c->setValue(u"CoName"_s, u"搬家"_s));
+    QVERIFY2(c->post(), qPrintable(c->lastError()));
+    QCOMPARE(c->currentRow(), 555);
+    QCOMPARE(mapper.currentIndex(), 555);
+    QCOMPARE(id.text(), u"C0555x"_s);
+    QCOMPARE(name.text(), u"搬家"_s);
+    QCOMPARE(c->valueAt(554, u"ID"_s).toString(), u"C0555"_s);
+    QCOMPARE(c->valueAt(10, u"ID"_s).toString(), u"C0011"_s);
+
+    // A new row lands in its place too, and the mapper goes with it.
+    QVERIFY(c->append());
+    mapper.setCurrentIndex(c->currentRow());
+    id.setText(u"C0003a"_s);
+    name.setText(u"新客户"_s);
+    QVERIFY(mapper.submit());
+    QVERIFY2(c->post(), qPrintable(c->lastError()));
+    QCOMPARE(c->currentRow(), 4);
+    QCOMPARE(mapper.currentIndex(), 4);
+    QCOMPARE(name.text(), u"新客户"_s);
+}
+
+void TestCursorViews::gridCellEditorSavesInPlace()
+{
+    auto c = clients();
+    QVERIFY(c->open());
+    QTableView view;
+    view.setModel(c.get());
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(c->locate(u"ID"_s, u"C0030"_s));
+    const QModelIndex cell = c->index(c->currentRow(), c->columnIndex(u"Address"_s));
+    view.setCurrentIndex(cell);
+    view.scrollTo(cell);
+
+    QTest::failOnWarning(QRegularExpression(u"closeEditor|commitData|does not belong"_s));
+    view.edit(cell);
+    auto *editor = view.findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, u"Chang An Jie 1"_s);
+    QTest::keyClick(editor, Qt::Key_Return); // commits once the event loop runs
+    QTRY_COMPARE(c->state(), SharedCursor::State::Edit);
+    QTRY_VERIFY(!view.findChild<QLineEdit *>() || !view.findChild<QLineEdit *>()->isVisible());
+    QVERIFY(c->post());
+    QCOMPARE(view.currentIndex().row(), cell.row());
+    QCOMPARE(c->valueAt(cell.row(), u"Address"_s).toString(), u"Chang An Jie 1"_s);
+    QCOMPARE(c->valueAt(cell.row(), u"ID"_s).toString(), u"C0030"_s);
+}
+
+QTEST_MAIN(TestCursorViews)
+#include "tst_cursorviews.moc"
