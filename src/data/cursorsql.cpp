@@ -154,8 +154,9 @@ QString CursorSql::orderBy(bool reversed) const
     for (const SortKey &s : order()) {
         const bool ascending = (s.order == Qt::AscendingOrder) != reversed;
         QString term = sortExpression(s.column);
-        // NULL is the smallest value on both engines.
-        if (engine == SqlEngine::PostgreSQL)
+        // NULL is the smallest value on both engines. The key is never
+        // NULL: it keeps the server's default, which its index serves.
+        if (engine == SqlEngine::PostgreSQL && s.column != key)
             term += ascending ? u" ASC NULLS FIRST"_s : u" DESC NULLS LAST"_s;
         else if (!ascending)
             term += u" DESC"_s;

@@ -60,10 +60,16 @@ bool addReminderIndexes(QSqlDatabase db, SqlEngine engine, QString *error)
         error);
 }
 
+bool toVersion4(QSqlDatabase db, SqlEngine engine, QString *error)
+{
+    return execAll(db, Schema::upgradeStatements(4, engine), error);
+}
+
 // Index i brings the schema from version i to version i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {createTables, installReferenceData, addReminderIndexes};
+    static const QList<Step> all = {createTables, installReferenceData, addReminderIndexes,
+                                    toVersion4};
     return all;
 }
 

@@ -228,9 +228,10 @@ QString Schema::canonicalColumn(const QString &table, const QString &column)
 
 QString Schema::foldedText(const QString &expression, SqlEngine engine)
 {
+    // Under the "C" collation the server's lower() folds A-Z alone, byte by
+    // byte, as SQLite's does.
     if (engine == SqlEngine::PostgreSQL)
-        return u"translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"_s.arg(
-            expression);
+        return u"lower((%1) COLLATE \"C\")"_s.arg(expression);
     return u"lower(%1)"_s.arg(expression);
 }
 
@@ -257,9 +258,10 @@ QString Schema::createIndexStatement(const TableDef &t, const IndexDef &index, S
         else
             columns << name;
     }
-    // Ties are ordered by the key, which SQLite's indexes hold anyway.
+    // Ties are ordered by the key, which SQLite's indexes hold anyway. The
+    // key is never NULL and keeps the primary key's own ordering.
     if (pg && !index.unique && !index.folded && !index.columns.contains(t.key))
-        columns << t.key + u" NULLS FIRST"_s;
+        columns << t.key;
     return u"CREATE %1INDEX %2 ON %3 (%4)"_s.arg(index.unique ? u"UNIQUE "_s : QString(),
                                                  indexName(t, index), t.name,
                                                  columns.join(u", "_s));
@@ -273,6 +275,25 @@ QStringList Schema::createStatements(const TableDef &t, SqlEngine engine)
     QStringList statements{u"CREATE TABLE %1 (%2)"_s.arg(t.name, columns.join(u", "_s))};
     for (const IndexDef &index : t.indexes)
         statements << createIndexStatement(t, index, engine);
+    return statements;
+}
+
+QStringList Schema::upgradeStatements(int version, SqlEngine engine)
+{
+    QStringList statements;
+    const bool pg = engine == SqlEngine::PostgreSQL;
+    if (pg)
+        statements << u"SET LOCAL statement_timeout = 0"_s; // indexes over millions of rows
+    for (const TableDef &t : tables()) {
+        for (const IndexDef &index : t.indexes) {
+            // Version 4 put the server's indexes in the cursors' order.
+            const bool rebuilt = pg && version == 4 && index.since < 4 && !index.folded;
+            if (rebuilt)
+                statements << u"DROP INDEX IF EXISTS "_s + indexName(t, index);
+            if (rebuilt || index.since == version)
+                statements << createIndexStatement(t, index, engine);
+        }
+    }
     return statements;
 }
 

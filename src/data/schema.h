@@ -62,6 +62,8 @@ public:
     // CREATE TABLE and CREATE INDEX statements for one engine.
     static QStringList createStatements(SqlEngine engine);
     static QStringList createStatements(const TableDef &table, SqlEngine engine);
+    // What brings the tables and indexes from version - 1 to version.
+    static QStringList upgradeStatements(int version, SqlEngine engine);
     static QString indexName(const TableDef &table, const IndexDef &index);
     static QString createIndexStatement(const TableDef &table, const IndexDef &index,
                                         SqlEngine engine);
