@@ -1,6 +1,8 @@
 #include "testdatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -112,6 +114,74 @@ bool TestDatabase::create()
 {
     Database database(u"tavrel-test-create"_s);
     return open(&database);
+}
+
+QString TestDatabase::filePath() const
+{
+    return isPostgres() ? QString() : QDir(folder()).filePath(m_link.dataSource);
+}
+
+bool TestDatabase::execPlain(const QStringList &statements, QString *error)
+{
+    const QString name = u"tavrel-test-plain"_s;
+    QString message;
+    {
+        QSqlDatabase db;
+        if (isPostgres()) {
+            db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+            db.setHostName(m_link.host());
+            db.setPort(m_link.port());
+            db.setDatabaseName(m_link.catalog);
+            db.setUserName(m_link.userId);
+            db.setPassword(m_link.password);
+            db.setConnectOptions(u"options='-c client_min_messages=warning'"_s);
+        } else {
+            db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(filePath());
+        }
+        if (!db.open()) {
+            message = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            for (const QString &sql : statements) {
+                if (!q.exec(sql)) {
+                    message = u"%1\n%2"_s.arg(q.lastError().text(), sql);
+                    break;
+                }
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (message.isEmpty())
+        return true;
+    qWarning("%s", qPrintable(message));
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool TestDatabase::loadScript(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (error)
+            *error = u"%1: %2"_s.arg(path, file.errorString());
+        return false;
+    }
+    QStringList statements;
+    QString statement;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.trimmed().startsWith(u"--"_s) || line.trimmed().isEmpty())
+            continue;
+        statement += line + u'\n';
+        if (line.trimmed().endsWith(u';')) {
+            statement = statement.trimmed();
+            statement.chop(1);
+            statements << statement;
+            statement.clear();
+        }
+    }
+    return execPlain(statements, error);
 }
 
 DataLink TestDatabase::unreachableLink()

@@ -1,6 +1,7 @@
 #include "database.h"
 #include "migrations.h"
 #include "schema.h"
+#include "schemasnapshot.h"
 #include "sharedcursor.h"
 #include "sqlhelpers.h"
 #include "testdatabase.h"
@@ -26,6 +27,7 @@ private slots:
     void referenceData();
     void reopeningKeepsDataAndVersion();
     void newerSchemaIsRefused();
+    void upgradesADatabaseOfThePreviousVersion();
     void storedValueRules();
     void widthsAreEnforced();
     void dependentRowsRenameBeforeTheClient();
@@ -138,6 +140,47 @@ void TestSchema::newerSchemaIsRefused()
     QString error;
     QVERIFY(!m_database->open(m_test->link(), m_test->folder(), Database::Create::Never, &error));
     QVERIFY2(error.contains(u"newer"_s), qPrintable(error));
+}
+
+void TestSchema::upgradesADatabaseOfThePreviousVersion()
+{
+    const QString fixture =
+        QString::fromUtf8(TAVREL_FIXTURES) +
+        (TestDatabase::isPostgres() ? u"/schema-v3-postgres.sql"_s : u"/schema-v3-sqlite.sql"_s);
+    TestDatabase old;
+    QVERIFY(old.loadScript(fixture));
+    Database upgraded(u"upgraded"_s);
+    QString error;
+    QVERIFY2(upgraded.open(old.link(), old.folder(), Database::Create::Never, &error),
+             qPrintable(error));
+    QSqlDatabase db = upgraded.connection();
+    QCOMPARE(Migrations::currentVersion(db), Migrations::latestVersion());
+
+    // The same tables, columns and indexes as a database made new.
+    const QString difference = schemaDifference(schemaSnapshot(this->db()), schemaSnapshot(db));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // The rows are all still there and still link up.
+    QCOMPARE(scalarSql(db, u"select count(*) from ClientData"_s).toInt(), 2);
+    QCOMPARE(scalarSql(db, u"select count(*) from ClientVisit where Personnel = 'admin'"_s).toInt(),
+             2);
+    QCOMPARE(scalarSql(db, u"select LinkManID from LinkMan where ClientName = "
+                           "'深圳市南方电子有限公司'"_s)
+                 .toString(),
+             u"张三"_s);
+    QCOMPARE(scalarSql(db, u"select 用户类型 from 用户 where 用户名 = 'admin'"_s).toString(),
+             u"系统管理员"_s);
+    QCOMPARE(scalarSql(db, u"select OutDate from Log"_s).toDateTime(),
+             QDateTime(QDate(2025, 3, 1), QTime(18, 2)));
+    QCOMPARE(scalarSql(db, u"select Z_dhqh from ZoneInfo_Cs c, ZoneInfo_Sf s where "
+                           "c.Z_Sfid = s.ID and s.SfName = '广东省' and c.Z_csmc = '深圳市'"_s)
+                 .toString(),
+             u"0755"_s);
+    // New rows still number on after the old ones.
+    QVERIFY(execSql(db, u"insert into ZoneInfo_Sf (SfName) values ('测试省')"_s));
+    QVERIFY(scalarSql(db, u"select ID from ZoneInfo_Sf where SfName = '测试省'"_s).toInt() > 34);
+    QVERIFY(execSql(db, u"insert into ClientData (ID, CoName) values ('K003', '新客户')"_s));
+    QCOMPARE(scalarSql(db, u"select Num from ClientData where ID = 'K003'"_s).toInt(), 3);
 }
 
 void TestSchema::storedValueRules()
