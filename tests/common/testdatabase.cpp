@@ -121,33 +121,37 @@ QString TestDatabase::filePath() const
     return isPostgres() ? QString() : QDir(folder()).filePath(m_link.dataSource);
 }
 
+QSqlDatabase TestDatabase::openPlain(const QString &name, QString *error) const
+{
+    QSqlDatabase db;
+    if (isPostgres()) {
+        db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+        db.setHostName(m_link.host());
+        db.setPort(m_link.port());
+        db.setDatabaseName(m_link.catalog);
+        db.setUserName(m_link.userId);
+        db.setPassword(m_link.password);
+        db.setConnectOptions(u"options='-c client_min_messages=warning'"_s);
+    } else {
+        db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(filePath());
+    }
+    if (!db.open() && error)
+        *error = db.lastError().text();
+    return db;
+}
+
 bool TestDatabase::execPlain(const QStringList &statements, QString *error)
 {
     const QString name = u"tavrel-test-plain"_s;
     QString message;
     {
-        QSqlDatabase db;
-        if (isPostgres()) {
-            db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-            db.setHostName(m_link.host());
-            db.setPort(m_link.port());
-            db.setDatabaseName(m_link.catalog);
-            db.setUserName(m_link.userId);
-            db.setPassword(m_link.password);
-            db.setConnectOptions(u"options='-c client_min_messages=warning'"_s);
-        } else {
-            db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-            db.setDatabaseName(filePath());
-        }
-        if (!db.open()) {
-            message = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            for (const QString &sql : statements) {
-                if (!q.exec(sql)) {
-                    message = u"%1\n%2"_s.arg(q.lastError().text(), sql);
-                    break;
-                }
+        QSqlDatabase db = openPlain(name, &message);
+        QSqlQuery q(db);
+        for (qsizetype i = 0; db.isOpen() && i < statements.size(); ++i) {
+            if (!q.exec(statements[i])) {
+                message = u"%1\n%2"_s.arg(q.lastError().text(), statements[i]);
+                break;
             }
         }
     }
@@ -181,7 +185,8 @@ bool TestDatabase::loadScript(const QString &path, QString *error)
             statement.clear();
         }
     }
-    return execPlain(statements, error);
+    // One transaction: a script of single commits takes seconds on a file.
+    return execPlain(QStringList{u"BEGIN"_s} + statements + QStringList{u"COMMIT"_s}, error);
 }
 
 DataLink TestDatabase::unreachableLink()

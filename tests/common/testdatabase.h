@@ -28,8 +28,11 @@ public:
     bool open(Database *database, QString *error = nullptr);
     // Creates the database with its schema and closes it again.
     bool create();
-    // Runs statements on a plain connection of its own, without the
-    // program's schema work: for databases the program has to find as they are.
+    // A connection of its own, without the program's schema work: for
+    // databases the program has to find as they are. The caller removes it
+    // with QSqlDatabase::removeDatabase(name).
+    QSqlDatabase openPlain(const QString &name, QString *error = nullptr) const;
+    // Runs statements on such a connection.
     bool execPlain(const QStringList &statements, QString *error = nullptr);
     // Runs an SQL script the same way: statements end with ";" at the end of
     // a line, lines starting with "--" are comments.
