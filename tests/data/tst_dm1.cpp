@@ -1,9 +1,12 @@
 #include "dm1.h"
 #include "messagerecorder.h"
+#include "reminderqueries.h"
 #include "sqlhelpers.h"
 #include "testdatabase.h"
+#include "transaction.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -40,6 +43,7 @@ private slots:
     void showMsgBoxKinds_data();
     void showMsgBoxKinds();
     void goToDataSet();
+    void openModuleLeavesTheFileFreeForOthers();
 
 private:
     std::unique_ptr<TDM1> createModule();
@@ -524,6 +528,57 @@ void TestDM1::goToDataSet()
     m_dm->GoToDataSet(m_dm->LinkManList, m_dm->ADODataSet2);
     QCOMPARE(m_dm->ADODataSet1->value(u"CoName"_s).toString(), u"乙"_s);
     QCOMPARE(m_dm->ADODataSet2->value(u"LinkManID"_s).toString(), u"王五"_s);
+}
+
+void TestDM1::openModuleLeavesTheFileFreeForOthers()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("readers block writers only in the file database");
+    // More contacts than a cursor reads in one block, half of them born today.
+    const QDate today(2026, 12, 13);
+    {
+        Database filler(u"filler"_s);
+        QVERIFY(m_test->open(&filler));
+        Transaction rows(filler.connection());
+        QVERIFY(execSql(filler.connection(),
+                        u"insert into ClientData (ID, CoName) values ('K1', '甲')"_s));
+        for (int i = 0; i < 600; ++i)
+            QVERIFY(execSql(
+                filler.connection(),
+                u"insert into LinkMan (ClientName, LinkManID, Birthday) "
+                "values (?, ?, ?)"_s,
+                {u"甲"_s, u"联系人%1"_s.arg(i), today.addYears(-20 - i % 3).addDays(i % 2)}));
+        QVERIFY(rows.commit());
+    }
+
+    // The program as it stands after start-up and its first reads.
+    m_dm = createModule();
+    QVERIFY(!DbConnectFailed);
+    QCOMPARE(m_dm->TransformTable.source(), Vocabulary::Source::Database);
+    QList<ReminderQueries::BirthdayContact> birthdays;
+    QVERIFY(ReminderQueries::contactsWithBirthday(*m_dm, today, &birthdays));
+    QCOMPARE(birthdays.size(), 300);
+    QVERIFY(ReminderQueries::openTodaysLists(*m_dm, u"管理员"_s, today));
+    QVERIFY(m_dm->ADOTable1->locate(u"SfName"_s, u"广东省"_s));
+    QVERIFY(m_dm->ADODataSet2->locate(u"LinkManID"_s, u"联系人500"_s));
+    QVERIFY(m_dm->LinkManList->last());
+
+    // Another program on the same file saves at once, not after a wait.
+    const QString name = u"other-program"_s;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        other.setDatabaseName(m_dm->database().filePath());
+        other.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=200"_s);
+        QVERIFY(other.open());
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(execSql(other, u"insert into ClientData (ID, CoName) values ('K9', '乙')"_s));
+        QVERIFY(execSql(other, u"update LinkMan set Duty = '经理' where LinkManID = '联系人1'"_s));
+        QVERIFY(
+            execSql(other, u"insert into ClientVisit (ClientName, Motif) values ('甲', '来电')"_s));
+        QVERIFY2(timer.elapsed() < 150, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 QTEST_GUILESS_MAIN(TestDM1)
