@@ -50,9 +50,9 @@ bool placeFile(const QString &from, const QString &to, bool *taken, QString *err
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    *taken = false;
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
+    const int moved =
+        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    if (moved == 0)
         return true;
     if ((errno == EINVAL || errno == ENOSYS) &&
         ::link(source.constData(), target.constData()) == 0) {
@@ -60,7 +60,8 @@ bool placeFile(const QString &from, const QString &to, bool *taken, QString *err
         return true;
     }
     *taken = errno == EEXIST;
-    *error = u"%1: %2"_s.arg(to, qt_error_string(errno));
+    if (!*taken)
+        *error = u"%1: %2"_s.arg(to, qt_error_string(errno));
     return false;
 }
 
