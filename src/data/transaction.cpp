@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -107,9 +109,14 @@ void Transaction::rollback()
     if (!m_active)
         return;
     QList<Transaction *> &stack = activeOn(m_db.connectionName());
-    // Guards opened inside this one end with it.
-    while (!stack.isEmpty() && stack.last() != this)
-        stack.last()->rollback();
+    // Guards opened inside this one end with it; their cursors are read
+    // again once this one has rolled back too.
+    while (!stack.isEmpty() && stack.last() != this) {
+        Transaction *inner = stack.last();
+        for (const QPointer<SharedCursor> &cursor : std::exchange(inner->m_touched, {}))
+            touch(cursor);
+        inner->rollback();
+    }
     if (isNested()) {
         // A savepoint survives ROLLBACK TO; releasing it leaves the outer
         // transaction as it was before this guard began.

@@ -154,6 +154,21 @@ void TestTransaction::outerRollbackUndoesCommittedInnerParts()
         QVERIFY(outer.commit());
     }
     QCOMPARE(clients(), QStringList{u"甲"_s});
+
+    // An outer guard rolled back first takes the inner one with it, and
+    // the cursors the inner one touched show what is stored in the end.
+    {
+        Transaction outer(db());
+        QVERIFY(cursor->append());
+        cursor->setValue(u"CoName"_s, u"丁"_s);
+        QVERIFY(cursor->post());
+        Transaction inner(db());
+        inner.touch(cursor.get());
+        outer.rollback();
+        QVERIFY(!inner.isActive());
+        QCOMPARE(cursor->rowCount(), 1);
+    }
+    QCOMPARE(clients(), QStringList{u"甲"_s});
 }
 
 void TestTransaction::failedStatementMakesTheCommitFail()
