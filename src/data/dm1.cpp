@@ -161,14 +161,16 @@ bool TDM1::openConnection()
     bool ok = true;
     if (!firstStart) {
         QFile file(path);
-        ok = file.open(QIODevice::ReadOnly);
-        const QByteArray content = file.readAll();
-        if (!ok)
-            m_connectError = u"%1: %2"_s.arg(path, file.errorString());
-        else
+        QByteArray content;
+        if (file.open(QIODevice::ReadOnly)) {
+            content = file.readAll();
             ok = DataLink::parse(content, &link, &m_connectError);
-        // The default link without its database is a first start that was
-        // interrupted by an earlier version, which wrote the link first.
+        } else {
+            ok = false;
+            m_connectError = u"%1: %2"_s.arg(path, file.errorString());
+        }
+        // The default link without its database is a first start that did
+        // not finish (earlier versions wrote the link first): start it again.
         if (content != DataLink::defaultLink().toFileContent())
             create = Database::Create::Never;
     }
