@@ -43,19 +43,24 @@ int main(int argc, char *argv[])
 
     QString error;
     DataLink link = DataLink::defaultLink();
-    if (QFileInfo::exists(udl)) {
-        if (!DataLink::readFile(udl, &link, &error)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(udl), qPrintable(error));
-            return 1;
-        }
-    } else if (!QDir().mkpath(folder) || !link.writeFile(udl, &error)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(udl), qPrintable(error));
+    const bool firstStart = !QFileInfo::exists(udl);
+    if (!firstStart && !DataLink::readFile(udl, &link, &error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(udl), qPrintable(error));
+        return 1;
+    }
+    if (firstStart && !QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
         return 1;
     }
 
     Database database;
     if (!database.open(link, folder, Database::Create::IfMissing, &error)) {
         std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(error));
+        return 1;
+    }
+    // As at the program's first start: the link only once its database exists.
+    if (firstStart && !link.writeFile(udl, &error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(udl), qPrintable(error));
         return 1;
     }
     QSqlQuery q(database.connection());

@@ -3,11 +3,74 @@
 #include "migrations.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+std::function<void(const QString &)> &beforePlacingHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+bool openSQLiteConnection(QSqlDatabase db, const QString &path, QString *error)
+{
+    db.setDatabaseName(path);
+    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(Database::CommandTimeoutSeconds * 1000));
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    // A file that is not a database fails here rather than at first use.
+    QSqlQuery q(db);
+    if (!q.exec(u"PRAGMA schema_version"_s)) {
+        *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// Moves a file to a name that must not exist yet. QFile::rename checks the
+// target and then renames, and copies over the target when the rename
+// fails: a database another start placed in between could be overwritten.
+// renameat2 refuses an existing target in the same step; a hard link does
+// the same on file systems without it. *taken tells that the target exists.
+bool placeFile(const QString &from, const QString &to, bool *taken, QString *error)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    const int moved =
+        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    if (moved == 0)
+        return true;
+    if ((errno == EINVAL || errno == ENOSYS) &&
+        ::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    *taken = errno == EEXIST;
+    if (!*taken)
+        *error = u"%1: %2"_s.arg(to, qt_error_string(errno));
+    return false;
+}
+
+} // namespace
+
+void Database::setBeforePlacingHook(std::function<void(const QString &path)> hook)
+{
+    beforePlacingHook() = std::move(hook);
+}
 
 Database::Database(const QString &connectionName)
     : m_name(connectionName)
@@ -25,19 +88,23 @@ bool Database::open(const DataLink &link, const QString &baseFolder, Create crea
     bool ok = false;
     switch (link.provider) {
     case DataLink::Provider::SQLite:
+        // A new file is complete before it has its name, so a file without
+        // tables is never ours: an interrupted copy, or a file of nothing.
         m_engine = SqlEngine::SQLite;
-        ok = openSQLite(baseFolder, create, error);
+        ok = openSQLite(baseFolder, create, error) &&
+             Migrations::migrate(connection(), m_engine, Migrations::IfEmpty::Refuse, error);
         break;
     case DataLink::Provider::PostgreSQL:
+        // The administrator creates the empty database; its first connection
+        // gives it the schema.
         m_engine = SqlEngine::PostgreSQL;
-        ok = openPostgreSQL(error);
+        ok = openPostgreSQL(error) &&
+             Migrations::migrate(connection(), m_engine, Migrations::IfEmpty::CreateSchema, error);
         break;
     case DataLink::Provider::Unknown:
         *error = u"unsupported provider"_s;
         break;
     }
-    if (ok)
-        ok = Migrations::migrate(connection(), m_engine, error);
     if (!ok)
         close();
     return ok;
@@ -46,24 +113,42 @@ bool Database::open(const DataLink &link, const QString &baseFolder, Create crea
 bool Database::openSQLite(const QString &baseFolder, Create create, QString *error)
 {
     m_filePath = QDir(baseFolder).absoluteFilePath(m_link.dataSource);
-    if (create == Create::Never && !QFileInfo::exists(m_filePath)) {
-        *error = u"%1: no such database file"_s.arg(m_filePath);
-        return false;
+    if (!QFileInfo::exists(m_filePath)) {
+        if (create == Create::Never) {
+            *error = u"%1: no such database file"_s.arg(m_filePath);
+            return false;
+        }
+        if (!createSQLiteFile(m_filePath, error))
+            return false;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
-    db.setDatabaseName(m_filePath);
-    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(CommandTimeoutSeconds * 1000));
-    if (!db.open()) {
-        *error = db.lastError().text();
-        return false;
+    return openSQLiteConnection(QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name), m_filePath, error);
+}
+
+bool Database::createSQLiteFile(const QString &path, QString *error) const
+{
+    // Built under a hidden name of its own in the same folder, so that a
+    // start killed half-way leaves no file under the real name and two
+    // starts never build into one file.
+    const QFileInfo target(path);
+    const QString building = target.absoluteDir().filePath(
+        u".%1.%2.new"_s.arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    const QString name = m_name + u"-new"_s;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        ok = openSQLiteConnection(db, building, error) &&
+             Migrations::migrate(db, SqlEngine::SQLite, Migrations::IfEmpty::CreateSchema, error);
+        db.close();
     }
-    // A file that is not a database fails here rather than at first use.
-    QSqlQuery q(db);
-    if (!q.exec(u"PRAGMA schema_version"_s)) {
-        *error = q.lastError().text();
-        return false;
-    }
-    return true;
+    QSqlDatabase::removeDatabase(name);
+    if (ok && beforePlacingHook())
+        beforePlacingHook()(path);
+    bool taken = false;
+    if (ok && !placeFile(building, path, &taken, error))
+        ok = taken; // another start was first: its database is as good as ours
+    QFile::remove(building);
+    QFile::remove(building + u"-journal"_s);
+    return ok;
 }
 
 bool Database::openPostgreSQL(QString *error)

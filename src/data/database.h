@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // One open connection to the business database, on SQLite or PostgreSQL.
 // Every statement runs with a 10-second time-out.
 class Database
@@ -20,7 +22,10 @@ public:
 
     // Opens the database a data link names; a relative SQLite file is taken
     // from baseFolder. With Create::IfMissing a missing SQLite file is
-    // created. The schema is brought to the current version either way.
+    // created, complete, under another name and then moved into place. An
+    // empty server database gets the schema; a database that is not ours
+    // (an empty file included) is refused. The schema is brought to the
+    // current version.
     bool open(const DataLink &link, const QString &baseFolder, Create create, QString *error);
     void close();
     bool isOpen() const;
@@ -35,8 +40,13 @@ public:
 
     static constexpr int CommandTimeoutSeconds = 10;
 
+    // For tests: runs once a new SQLite file is complete, just before it is
+    // moved into place under path.
+    static void setBeforePlacingHook(std::function<void(const QString &path)> hook);
+
 private:
     bool openSQLite(const QString &baseFolder, Create create, QString *error);
+    bool createSQLiteFile(const QString &path, QString *error) const;
     bool openPostgreSQL(QString *error);
 
     QString m_name;

@@ -4,6 +4,7 @@
 #include "messagebox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -152,19 +153,36 @@ bool TDM1::openConnection()
 {
     const QString path =
         QDir(m_workingFolder).absoluteFilePath(QString::fromLatin1(DataLink::FileName));
-    DataLink link;
-    Database::Create create = Database::Create::Never;
+    DataLink link = DataLink::defaultLink();
+    // The embedded database is created only for the data link a first start
+    // writes; any other link names a database that must exist already.
+    Database::Create create = Database::Create::IfMissing;
+    const bool firstStart = !QFileInfo::exists(path);
     bool ok = true;
-    if (!QFileInfo::exists(path)) {
-        // First run: the embedded database, created with its schema.
-        link = DataLink::defaultLink();
-        create = Database::Create::IfMissing;
-        ok = link.writeFile(path, &m_connectError);
-    } else {
-        ok = DataLink::readFile(path, &link, &m_connectError);
+    if (!firstStart) {
+        QFile file(path);
+        QByteArray content;
+        if (file.open(QIODevice::ReadOnly)) {
+            content = file.readAll();
+            ok = DataLink::parse(content, &link, &m_connectError);
+        } else {
+            ok = false;
+            m_connectError = u"%1: %2"_s.arg(path, file.errorString());
+        }
+        // The default link without its database is a first start that did
+        // not finish (earlier versions wrote the link first): start it again.
+        if (content != DataLink::defaultLink().toFileContent())
+            create = Database::Create::Never;
     }
     if (ok)
         ok = m_database->open(link, m_workingFolder, create, &m_connectError);
+    // The link is written last, so that it never names a database that is
+    // not complete.
+    if (ok && firstStart) {
+        ok = link.writeFile(path, &m_connectError);
+        if (!ok)
+            m_database->close();
+    }
     if (ok)
         return true;
     qWarning("database connection failed: %s", qPrintable(m_connectError));

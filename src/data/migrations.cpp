@@ -2,6 +2,8 @@
 
 #include "referencedata.h"
 #include "schema.h"
+#include "schemaupgrades.h"
+#include "transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,9 +28,51 @@ bool execAll(QSqlDatabase db, const QStringList &statements, QString *error)
     return true;
 }
 
-bool createTables(QSqlDatabase db, SqlEngine engine, QString *error)
+// The first column of the first row; false on an error.
+bool readInt(QSqlDatabase db, const QString &sql, int *value, QString *error)
 {
-    return execAll(db, Schema::createStatements(engine), error);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql) || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    *value = q.value(0).toInt();
+    return true;
+}
+
+struct Contents
+{
+    bool versionTable = false;
+    bool otherTables = false; // besides SchemaVersion
+    int version = 0;
+};
+
+bool readContents(QSqlDatabase db, SqlEngine engine, Contents *contents, QString *error)
+{
+    const bool pg = engine == SqlEngine::PostgreSQL;
+    // On the server, SchemaVersion is the table our unqualified statements
+    // reach; any table in any schema of the database counts as content.
+    const QString versionTable =
+        pg ? u"SELECT CASE WHEN to_regclass('schemaversion') IS NULL THEN 0 ELSE 1 END"_s
+           : u"SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+             "AND lower(name) = 'schemaversion'"_s;
+    const QString otherTables =
+        pg ? u"SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+             "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+             "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+             "AND n.nspname NOT LIKE 'pg\\_%' AND c.relname <> 'schemaversion'"_s
+           : u"SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') "
+             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND lower(name) <> 'schemaversion'"_s;
+    int hasVersion = 0, others = 0;
+    if (!readInt(db, versionTable, &hasVersion, error) || !readInt(db, otherTables, &others, error))
+        return false;
+    contents->versionTable = hasVersion > 0;
+    contents->otherTables = others > 0;
+    contents->version = 0;
+    return !contents->versionTable ||
+           readInt(db, u"SELECT coalesce(max(Version), 0) FROM SchemaVersion"_s, &contents->version,
+                   error);
 }
 
 bool installReferenceData(QSqlDatabase db, SqlEngine engine, QString *error)
@@ -45,96 +89,120 @@ bool installReferenceData(QSqlDatabase db, SqlEngine engine, QString *error)
     return true;
 }
 
-// Birthdays are looked up by month and day; today's calls by user and date.
 bool addReminderIndexes(QSqlDatabase db, SqlEngine engine, QString *error)
 {
-    const QString birthday =
-        engine == SqlEngine::PostgreSQL
-            ? u"CREATE INDEX ix_LinkMan_birthday ON LinkMan "
-              "((extract(month from Birthday) * 100 + extract(day from Birthday)))"_s
-            : u"CREATE INDEX ix_LinkMan_birthday ON LinkMan (substr(Birthday, 6, 5))"_s;
-    return execAll(
-        db,
-        {birthday,
-         u"CREATE INDEX ix_ClientVisit_Personnel_Dates ON ClientVisit (Personnel, Dates)"_s},
-        error);
+    return execAll(db, SchemaUpgrades::reminderIndexes(engine), error);
 }
 
-bool toVersion4(QSqlDatabase db, SqlEngine engine, QString *error)
+bool upgradeToVersion4(QSqlDatabase db, SqlEngine engine, QString *error)
 {
-    return execAll(db, Schema::upgradeStatements(4, engine), error);
+    return execAll(db, SchemaUpgrades::toVersion4(engine), error);
 }
 
-// Index i brings the schema from version i to version i + 1.
+// steps()[v - 1] brings a database from version v to v + 1. Version 1 was
+// the tables as they were first made; a new database skips the steps.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {createTables, installReferenceData, addReminderIndexes,
-                                    toVersion4};
+    static const QList<Step> all = {installReferenceData, addReminderIndexes, upgradeToVersion4};
     return all;
+}
+
+bool createLatest(QSqlDatabase db, SqlEngine engine, const Contents &contents, QString *error)
+{
+    QStringList statements;
+    // An earlier program may have left the table behind, empty.
+    if (!contents.versionTable)
+        statements << u"CREATE TABLE SchemaVersion (Version integer NOT NULL)"_s;
+    statements << Schema::createStatements(engine) << SchemaUpgrades::reminderIndexes(engine);
+    return execAll(db, statements, error) && installReferenceData(db, engine, error);
+}
+
+bool stamp(QSqlDatabase db, int version, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(u"INSERT INTO SchemaVersion (Version) VALUES (?)"_s);
+    q.addBindValue(version);
+    if (q.exec())
+        return true;
+    *error = q.lastError().text();
+    return false;
 }
 
 } // namespace
 
 int Migrations::latestVersion()
 {
-    return int(steps().size());
+    return 1 + int(steps().size());
 }
 
 int Migrations::currentVersion(QSqlDatabase db)
 {
-    if (!db.tables().contains(u"schemaversion"_s, Qt::CaseInsensitive))
-        return 0;
-    QSqlQuery q(db);
-    if (q.exec(u"SELECT max(Version) FROM SchemaVersion"_s) && q.next())
-        return q.value(0).toInt();
-    return 0;
+    const SqlEngine engine =
+        db.driverName() == u"QPSQL"_s ? SqlEngine::PostgreSQL : SqlEngine::SQLite;
+    Contents contents;
+    QString error;
+    return readContents(db, engine, &contents, &error) ? contents.version : 0;
 }
 
-bool Migrations::migrate(QSqlDatabase db, SqlEngine engine, QString *error)
+bool Migrations::migrate(QSqlDatabase db, SqlEngine engine, IfEmpty ifEmpty, QString *error)
 {
     // Workstations starting together on one server upgrade it one at a time.
-    QSqlQuery lock(db);
+    // On the file database each step's write lock does the same.
     const bool server = engine == SqlEngine::PostgreSQL;
+    QSqlQuery lock(db);
     if (server && !lock.exec(u"SELECT pg_advisory_lock(7150)"_s)) {
         *error = lock.lastError().text();
         return false;
     }
-    const bool ok = migrateLocked(db, engine, error);
+    const bool ok = migrateLocked(db, engine, ifEmpty, error);
     if (server)
         lock.exec(u"SELECT pg_advisory_unlock(7150)"_s);
     return ok;
 }
 
-bool Migrations::migrateLocked(QSqlDatabase db, SqlEngine engine, QString *error)
+bool Migrations::migrateLocked(QSqlDatabase db, SqlEngine engine, IfEmpty ifEmpty, QString *error)
 {
-    if (!db.tables().contains(u"schemaversion"_s, Qt::CaseInsensitive) &&
-        !execAll(db, {u"CREATE TABLE SchemaVersion (Version integer NOT NULL)"_s}, error))
-        return false;
-    int version = currentVersion(db);
-    if (version > latestVersion()) {
-        *error =
-            u"the database was made by a newer version of the program (schema %1)"_s.arg(version);
-        return false;
+    for (;;) {
+        // The version is read under the lock: another program may have
+        // moved it on while this one waited.
+        Transaction step(db, Transaction::Lock::Immediate);
+        if (!step.isActive()) {
+            *error = step.lastError();
+            return false;
+        }
+        Contents contents;
+        if (!readContents(db, engine, &contents, error))
+            return false;
+        int reached = contents.version + 1;
+        if (contents.version == 0) {
+            if (contents.otherTables) {
+                *error = u"the database holds tables but no SchemaVersion: it is not a Tavrel "
+                         "database"_s;
+                return false;
+            }
+            if (ifEmpty == IfEmpty::Refuse) {
+                *error = u"the database is empty: it is not a Tavrel database"_s;
+                return false;
+            }
+            if (!createLatest(db, engine, contents, error))
+                return false;
+            reached = latestVersion();
+        } else if (contents.version > latestVersion()) {
+            *error = u"the database was made by a newer version of the program (schema %1)"_s.arg(
+                contents.version);
+            return false;
+        } else if (contents.version == latestVersion()) {
+            return true;
+        } else if (!steps()[contents.version - 1](db, engine, error)) {
+            return false;
+        }
+        if (!stamp(db, reached, error))
+            return false;
+        if (!step.commit()) {
+            *error = step.lastError();
+            return false;
+        }
+        if (reached == latestVersion())
+            return true;
     }
-    for (; version < latestVersion(); ++version) {
-        if (!db.transaction()) {
-            *error = db.lastError().text();
-            return false;
-        }
-        QSqlQuery q(db);
-        q.prepare(u"INSERT INTO SchemaVersion (Version) VALUES (?)"_s);
-        q.addBindValue(version + 1);
-        if (!steps()[version](db, engine, error) || !q.exec()) {
-            if (error->isEmpty())
-                *error = q.lastError().text();
-            db.rollback();
-            return false;
-        }
-        if (!db.commit()) {
-            *error = db.lastError().text();
-            db.rollback();
-            return false;
-        }
-    }
-    return true;
 }

@@ -1,6 +1,8 @@
 #include "testdatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -112,6 +114,79 @@ bool TestDatabase::create()
 {
     Database database(u"tavrel-test-create"_s);
     return open(&database);
+}
+
+QString TestDatabase::filePath() const
+{
+    return isPostgres() ? QString() : QDir(folder()).filePath(m_link.dataSource);
+}
+
+QSqlDatabase TestDatabase::openPlain(const QString &name, QString *error) const
+{
+    QSqlDatabase db;
+    if (isPostgres()) {
+        db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+        db.setHostName(m_link.host());
+        db.setPort(m_link.port());
+        db.setDatabaseName(m_link.catalog);
+        db.setUserName(m_link.userId);
+        db.setPassword(m_link.password);
+        db.setConnectOptions(u"options='-c client_min_messages=warning'"_s);
+    } else {
+        db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(filePath());
+    }
+    if (!db.open() && error)
+        *error = db.lastError().text();
+    return db;
+}
+
+bool TestDatabase::execPlain(const QStringList &statements, QString *error)
+{
+    const QString name = u"tavrel-test-plain"_s;
+    QString message;
+    {
+        QSqlDatabase db = openPlain(name, &message);
+        QSqlQuery q(db);
+        for (qsizetype i = 0; db.isOpen() && i < statements.size(); ++i) {
+            if (!q.exec(statements[i])) {
+                message = u"%1\n%2"_s.arg(q.lastError().text(), statements[i]);
+                break;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (message.isEmpty())
+        return true;
+    qWarning("%s", qPrintable(message));
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool TestDatabase::loadScript(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (error)
+            *error = u"%1: %2"_s.arg(path, file.errorString());
+        return false;
+    }
+    QStringList statements;
+    QString statement;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.trimmed().startsWith(u"--"_s) || line.trimmed().isEmpty())
+            continue;
+        statement += line + u'\n';
+        if (line.trimmed().endsWith(u';')) {
+            statement = statement.trimmed();
+            statement.chop(1);
+            statements << statement;
+            statement.clear();
+        }
+    }
+    // One transaction: a script of single commits takes seconds on a file.
+    return execPlain(QStringList{u"BEGIN"_s} + statements + QStringList{u"COMMIT"_s}, error);
 }
 
 DataLink TestDatabase::unreachableLink()

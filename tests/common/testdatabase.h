@@ -28,6 +28,17 @@ public:
     bool open(Database *database, QString *error = nullptr);
     // Creates the database with its schema and closes it again.
     bool create();
+    // A connection of its own, without the program's schema work: for
+    // databases the program has to find as they are. The caller removes it
+    // with QSqlDatabase::removeDatabase(name).
+    QSqlDatabase openPlain(const QString &name, QString *error = nullptr) const;
+    // Runs statements on such a connection.
+    bool execPlain(const QStringList &statements, QString *error = nullptr);
+    // Runs an SQL script the same way: statements end with ";" at the end of
+    // a line, lines starting with "--" are comments.
+    bool loadScript(const QString &path, QString *error = nullptr);
+    // The SQLite file of the test; empty on PostgreSQL.
+    QString filePath() const;
     // A link to a server that does not answer.
     static DataLink unreachableLink();
 

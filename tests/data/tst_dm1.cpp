@@ -1,11 +1,15 @@
 #include "dm1.h"
 #include "messagerecorder.h"
+#include "reminderqueries.h"
 #include "sqlhelpers.h"
 #include "tablewriter.h"
 #include "testdatabase.h"
+#include "transaction.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +26,9 @@ private slots:
     void init();
     void cleanup();
     void firstRunCreatesTheDatabase();
+    void firstStartStates_data();
+    void firstStartStates();
+    void firstStartsRacing();
     void connectionFailures_data();
     void connectionFailures();
     void startupOpensCursorsInOrder();
@@ -39,6 +46,7 @@ private slots:
     void showMsgBoxKinds_data();
     void showMsgBoxKinds();
     void goToDataSet();
+    void openModuleLeavesTheFileFreeForOthers();
 
 private:
     std::unique_ptr<TDM1> createModule();
@@ -100,6 +108,117 @@ void TestDM1::firstRunCreatesTheDatabase()
     QVERIFY(dm.isFileDatabase());
     QVERIFY(dm.ADOTable1->rowCount() >= 34);
     QCOMPARE(dm.TransformTable.captions(u"LinkMan"_s).size(), 11);
+}
+
+namespace {
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Files a new database was built in, left behind.
+QStringList hiddenFiles(const QString &folder)
+{
+    return QDir(folder)
+        .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression(u"^\\."_s));
+}
+
+} // namespace
+
+void TestDM1::firstStartStates_data()
+{
+    QTest::addColumn<bool>("defaultLink");
+    QTest::addColumn<QString>("database"); // none, empty, foreign or ours
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("interrupted first start") << true << u"none"_s << true;
+    QTest::newRow("database without its link") << false << u"ours"_s << true;
+    QTest::newRow("empty file") << false << u"empty"_s << false;
+    QTest::newRow("empty file with the default link") << true << u"empty"_s << false;
+    QTest::newRow("another program's file") << false << u"foreign"_s << false;
+}
+
+void TestDM1::firstStartStates()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the first start creates the embedded database");
+    QFETCH(bool, defaultLink);
+    QFETCH(QString, database);
+    QFETCH(bool, starts);
+    QTemporaryDir dir;
+    const QString udl = dir.filePath(u"Connect.udl"_s);
+    const QString file = dir.filePath(u"ZAVO.db"_s);
+    QString error;
+    if (defaultLink)
+        QVERIFY(DataLink::defaultLink().writeFile(udl, &error));
+    if (database == u"empty"_s) {
+        QFile empty(file);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    } else if (database == u"ours"_s) {
+        Database ours(u"ours"_s);
+        QVERIFY2(
+            ours.open(DataLink::defaultLink(), dir.path(), Database::Create::IfMissing, &error),
+            qPrintable(error));
+        QVERIFY(execSql(ours.connection(), u"insert into ClientData (CoName) values ('甲')"_s));
+    } else if (database == u"foreign"_s) {
+        {
+            QSqlDatabase foreign = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"foreign"_s);
+            foreign.setDatabaseName(file);
+            QVERIFY(foreign.open());
+            QVERIFY(execSql(foreign, u"create table Kunden (Name text)"_s));
+        }
+        QSqlDatabase::removeDatabase(u"foreign"_s);
+    }
+    const QByteArray before = fileContent(file);
+
+    TDM1 dm(dir.path());
+    QCOMPARE(dm.DataModuleCreate(), starts);
+    QCOMPARE(DbConnectFailed, !starts);
+    QCOMPARE(hiddenFiles(dir.path()), QStringList());
+    if (!starts) {
+        QCOMPARE(m_boxes->shown.size(), 1);
+        QCOMPARE(m_boxes->last().text, u"请先正确设置数据库连接！"_s);
+        QCOMPARE(m_boxes->opened, QList<QUrl>{QUrl::fromLocalFile(udl)});
+        // Not a byte written into a file that is not ours, nor a link to it.
+        QCOMPARE(fileContent(file), before);
+        QCOMPARE(QFile::exists(udl), defaultLink);
+        return;
+    }
+    QVERIFY(m_boxes->shown.isEmpty());
+    QCOMPARE(fileContent(udl), DataLink::defaultLink().toFileContent());
+    QVERIFY(dm.ADOTable1->rowCount() >= 34);
+    QCOMPARE(dm.ADODataSet1->rowCount(), database == u"ours"_s ? 1 : 0);
+}
+
+void TestDM1::firstStartsRacing()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the first start creates the embedded database");
+    QTemporaryDir dir;
+    // A second first start finishes while the first is about to place its
+    // database: the first must take the second's rather than replace it.
+    bool raced = false;
+    Database::setBeforePlacingHook([&](const QString &) {
+        if (std::exchange(raced, true))
+            return;
+        TDM1 second(dir.path());
+        QVERIFY(second.DataModuleCreate());
+        QVERIFY(execSql(second.database().connection(),
+                        u"insert into ClientData (CoName) values ('先到')"_s));
+    });
+    TDM1 first(dir.path());
+    const bool started = first.DataModuleCreate();
+    Database::setBeforePlacingHook({});
+    QVERIFY(raced);
+    QVERIFY(started);
+    QVERIFY(!DbConnectFailed);
+    QVERIFY(m_boxes->shown.isEmpty());
+    QCOMPARE(first.ADODataSet1->rowCount(), 1);
+    QCOMPARE(first.ADODataSet1->value(u"CoName"_s).toString(), u"先到"_s);
+    QCOMPARE(fileContent(dir.filePath(u"Connect.udl"_s)), DataLink::defaultLink().toFileContent());
+    QCOMPARE(hiddenFiles(dir.path()), QStringList());
 }
 
 void TestDM1::connectionFailures_data()
@@ -482,6 +601,57 @@ void TestDM1::goToDataSet()
     m_dm->GoToDataSet(m_dm->LinkManList, m_dm->ADODataSet2);
     QCOMPARE(m_dm->ADODataSet1->value(u"CoName"_s).toString(), u"乙"_s);
     QCOMPARE(m_dm->ADODataSet2->value(u"LinkManID"_s).toString(), u"王五"_s);
+}
+
+void TestDM1::openModuleLeavesTheFileFreeForOthers()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("readers block writers only in the file database");
+    // More contacts than a cursor reads in one block, half of them born today.
+    const QDate today(2026, 12, 13);
+    {
+        Database filler(u"filler"_s);
+        QVERIFY(m_test->open(&filler));
+        Transaction rows(filler.connection());
+        QVERIFY(execSql(filler.connection(),
+                        u"insert into ClientData (ID, CoName) values ('K1', '甲')"_s));
+        for (int i = 0; i < 600; ++i)
+            QVERIFY(execSql(
+                filler.connection(),
+                u"insert into LinkMan (ClientName, LinkManID, Birthday) "
+                "values (?, ?, ?)"_s,
+                {u"甲"_s, u"联系人%1"_s.arg(i), today.addYears(-20 - i % 3).addDays(i % 2)}));
+        QVERIFY(rows.commit());
+    }
+
+    // The program as it stands after start-up and its first reads.
+    m_dm = createModule();
+    QVERIFY(!DbConnectFailed);
+    QCOMPARE(m_dm->TransformTable.source(), Vocabulary::Source::Database);
+    QList<ReminderQueries::BirthdayContact> birthdays;
+    QVERIFY(ReminderQueries::contactsWithBirthday(*m_dm, today, &birthdays));
+    QCOMPARE(birthdays.size(), 300);
+    QVERIFY(ReminderQueries::openTodaysLists(*m_dm, u"管理员"_s, today));
+    QVERIFY(m_dm->ADOTable1->locate(u"SfName"_s, u"广东省"_s));
+    QVERIFY(m_dm->ADODataSet2->locate(u"LinkManID"_s, u"联系人500"_s));
+    QVERIFY(m_dm->LinkManList->last());
+
+    // Another program on the same file saves at once, not after a wait.
+    const QString name = u"other-program"_s;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        other.setDatabaseName(m_dm->database().filePath());
+        other.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=200"_s);
+        QVERIFY(other.open());
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(execSql(other, u"insert into ClientData (ID, CoName) values ('K9', '乙')"_s));
+        QVERIFY(execSql(other, u"update LinkMan set Duty = '经理' where LinkManID = '联系人1'"_s));
+        QVERIFY(
+            execSql(other, u"insert into ClientVisit (ClientName, Motif) values ('甲', '来电')"_s));
+        QVERIFY2(timer.elapsed() < 150, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 QTEST_GUILESS_MAIN(TestDM1)

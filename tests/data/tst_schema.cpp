@@ -1,14 +1,18 @@
 #include "database.h"
 #include "migrations.h"
 #include "schema.h"
+#include "schemasnapshot.h"
 #include "sharedcursor.h"
 #include "sqlhelpers.h"
 #include "testdatabase.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -26,11 +30,16 @@ private slots:
     void referenceData();
     void reopeningKeepsDataAndVersion();
     void newerSchemaIsRefused();
+    void upgradesADatabaseOfThePreviousVersion();
+    void upgradesOneAtATime();
+    void databasesNotOursAreRefused_data();
+    void databasesNotOursAreRefused();
     void storedValueRules();
     void widthsAreEnforced();
     void dependentRowsRenameBeforeTheClient();
 
 private:
+    static QString previousVersionFixture();
     QSqlDatabase db() const { return m_database->connection(); }
     QVariant scalar(const QString &sql);
 
@@ -128,7 +137,10 @@ void TestSchema::reopeningKeepsDataAndVersion()
     QVERIFY2(m_database->open(m_test->link(), m_test->folder(), Database::Create::Never, &error),
              qPrintable(error));
     QCOMPARE(scalar(u"select count(*) from ZoneInfo_Sf"_s).toInt(), provinces);
-    QCOMPARE(scalar(u"select count(*) from SchemaVersion"_s).toInt(), Migrations::latestVersion());
+    // A new database has the latest version at once, and reopening stamps nothing.
+    QCOMPARE(scalar(u"select max(Version) from SchemaVersion"_s).toInt(),
+             Migrations::latestVersion());
+    QCOMPARE(scalar(u"select count(*) from SchemaVersion"_s).toInt(), 1);
 }
 
 void TestSchema::newerSchemaIsRefused()
@@ -138,6 +150,147 @@ void TestSchema::newerSchemaIsRefused()
     QString error;
     QVERIFY(!m_database->open(m_test->link(), m_test->folder(), Database::Create::Never, &error));
     QVERIFY2(error.contains(u"newer"_s), qPrintable(error));
+}
+
+QString TestSchema::previousVersionFixture()
+{
+    return QString::fromUtf8(TAVREL_FIXTURES) +
+           (TestDatabase::isPostgres() ? u"/schema-v3-postgres.sql"_s : u"/schema-v3-sqlite.sql"_s);
+}
+
+void TestSchema::upgradesADatabaseOfThePreviousVersion()
+{
+    TestDatabase old;
+    QVERIFY(old.loadScript(previousVersionFixture()));
+    Database upgraded(u"upgraded"_s);
+    QString error;
+    QVERIFY2(upgraded.open(old.link(), old.folder(), Database::Create::Never, &error),
+             qPrintable(error));
+    QSqlDatabase db = upgraded.connection();
+    QCOMPARE(Migrations::currentVersion(db), Migrations::latestVersion());
+
+    // The same tables, columns and indexes as a database made new.
+    const QString difference = schemaDifference(schemaSnapshot(this->db()), schemaSnapshot(db));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // The rows are all still there and still link up.
+    QCOMPARE(scalarSql(db, u"select count(*) from ClientData"_s).toInt(), 2);
+    QCOMPARE(scalarSql(db, u"select count(*) from ClientVisit where Personnel = 'admin'"_s).toInt(),
+             2);
+    QCOMPARE(scalarSql(db, u"select LinkManID from LinkMan where ClientName = "
+                           "'深圳市南方电子有限公司'"_s)
+                 .toString(),
+             u"张三"_s);
+    QCOMPARE(scalarSql(db, u"select 用户类型 from 用户 where 用户名 = 'admin'"_s).toString(),
+             u"系统管理员"_s);
+    QCOMPARE(scalarSql(db, u"select OutDate from Log"_s).toDateTime(),
+             QDateTime(QDate(2025, 3, 1), QTime(18, 2)));
+    QCOMPARE(scalarSql(db, u"select Z_dhqh from ZoneInfo_Cs c, ZoneInfo_Sf s where "
+                           "c.Z_Sfid = s.ID and s.SfName = '广东省' and c.Z_csmc = '深圳市'"_s)
+                 .toString(),
+             u"0755"_s);
+    // New rows still number on after the old ones.
+    QVERIFY(execSql(db, u"insert into ZoneInfo_Sf (SfName) values ('测试省')"_s));
+    QVERIFY(scalarSql(db, u"select ID from ZoneInfo_Sf where SfName = '测试省'"_s).toInt() > 34);
+    QVERIFY(execSql(db, u"insert into ClientData (ID, CoName) values ('K003', '新客户')"_s));
+    QCOMPARE(scalarSql(db, u"select Num from ClientData where ID = 'K003'"_s).toInt(), 3);
+}
+
+void TestSchema::upgradesOneAtATime()
+{
+    TestDatabase old;
+    QVERIFY(old.loadScript(previousVersionFixture()));
+    // Another program holds the lock while two more start: each must read
+    // the version only once it has the lock, or both would upgrade.
+    const QString holder = u"holder"_s;
+    {
+        QSqlDatabase other = old.openPlain(holder);
+        QSqlQuery q(other);
+        QVERIFY(q.exec(TestDatabase::isPostgres() ? u"SELECT pg_advisory_lock(7150)"_s
+                                                  : u"BEGIN IMMEDIATE"_s));
+        bool opened[2] = {false, false};
+        QString errors[2];
+        auto start = [&](int i) {
+            Database database(u"starting-%1"_s.arg(i));
+            opened[i] =
+                database.open(old.link(), old.folder(), Database::Create::Never, &errors[i]);
+        };
+        std::thread first(start, 0), second(start, 1);
+        QTest::qWait(300);
+        QVERIFY(q.exec(TestDatabase::isPostgres() ? u"SELECT pg_advisory_unlock(7150)"_s
+                                                  : u"COMMIT"_s));
+        first.join();
+        second.join();
+        QVERIFY2(opened[0], qPrintable(errors[0]));
+        QVERIFY2(opened[1], qPrintable(errors[1]));
+        QVERIFY(q.exec(u"select Version from SchemaVersion order by Version"_s));
+        QList<int> versions;
+        while (q.next())
+            versions << q.value(0).toInt();
+        QList<int> expected;
+        for (int v = 1; v <= Migrations::latestVersion(); ++v)
+            expected << v;
+        QCOMPARE(versions, expected);
+    }
+    QSqlDatabase::removeDatabase(holder);
+}
+
+void TestSchema::databasesNotOursAreRefused_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("serverToo");
+    QTest::newRow("another program's tables")
+        << QStringList{u"CREATE TABLE Kunden (Name text)"_s,
+                       u"INSERT INTO Kunden (Name) VALUES ('Alpha')"_s}
+        << true;
+    QTest::newRow("empty SQLite file") << QStringList() << false;
+    // A database file with a header and no tables.
+    QTest::newRow("SQLite file without tables")
+        << QStringList{u"CREATE TABLE t (x)"_s, u"DROP TABLE t"_s} << false;
+    QTest::newRow("SchemaVersion among another program's tables")
+        << QStringList{u"CREATE TABLE SchemaVersion (Version integer NOT NULL)"_s,
+                       u"CREATE TABLE Kunden (Name text)"_s}
+        << true;
+}
+
+void TestSchema::databasesNotOursAreRefused()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(bool, serverToo);
+    if (TestDatabase::isPostgres() && !serverToo)
+        QSKIP("an empty server database is a new one");
+    TestDatabase foreign;
+    if (statements.isEmpty()) {
+        QFile file(foreign.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(foreign.execPlain(statements));
+    auto plainTables = [&foreign] {
+        QStringList tables;
+        {
+            QSqlDatabase plain = foreign.openPlain(u"foreign"_s);
+            tables = plain.tables();
+        }
+        QSqlDatabase::removeDatabase(u"foreign"_s);
+        return tables;
+    };
+    auto fileBytes = [&foreign] {
+        if (TestDatabase::isPostgres())
+            return QByteArray();
+        QFile file(foreign.filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QStringList tablesBefore = plainTables();
+    const QByteArray bytesBefore = fileBytes();
+
+    Database database(u"refusing"_s);
+    QString error;
+    QVERIFY(!database.open(foreign.link(), foreign.folder(), Database::Create::IfMissing, &error));
+    QVERIFY2(error.contains(u"not a Tavrel database"_s), qPrintable(error));
+    QVERIFY(!database.isOpen());
+    // Nothing was added to it.
+    QCOMPARE(plainTables(), tablesBefore);
+    QCOMPARE(fileBytes(), bytesBefore);
 }
 
 void TestSchema::storedValueRules()

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "sqlengine.h"
+
+#include <QStringList>
+
+// The statements of the upgrade steps that change the schema of a database
+// already in use. A new database does not run them: it is made at once from
+// Schema::createStatements() and reminderIndexes(), which must therefore hold
+// everything the steps add. The schema test upgrades a database of the
+// previous version and compares it with a new one.
+namespace SchemaUpgrades {
+
+// Birthdays are looked up by month and day, today's calls by user and date.
+// Indexes on expressions, outside the table definitions; version 3.
+QStringList reminderIndexes(SqlEngine engine);
+
+// From version 3 to version 4.
+QStringList toVersion4(SqlEngine engine);
+
+} // namespace SchemaUpgrades
