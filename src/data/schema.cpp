@@ -285,14 +285,21 @@ QStringList Schema::upgradeStatements(int version, SqlEngine engine)
     if (pg)
         statements << u"SET LOCAL statement_timeout = 0"_s; // indexes over millions of rows
     for (const TableDef &t : tables()) {
+        bool indexed = false;
         for (const IndexDef &index : t.indexes) {
             // Version 4 put the server's indexes in the cursors' order.
             const bool rebuilt = pg && version == 4 && index.since < 4 && !index.folded;
             if (rebuilt)
                 statements << u"DROP INDEX IF EXISTS "_s + indexName(t, index);
-            if (rebuilt || index.since == version)
+            if (rebuilt || index.since == version) {
                 statements << createIndexStatement(t, index, engine);
+                indexed = true;
+            }
         }
+        // Without figures for a new expression index the planners would
+        // rather walk the whole table in key order.
+        if (indexed)
+            statements << u"ANALYZE "_s + t.name;
     }
     return statements;
 }

@@ -98,8 +98,7 @@ void TestCursorSql::orderingIsTheSameOnBothEngines()
         u"ORDER BY q.Remark COLLATE \"C\" ASC NULLS FIRST, q.Num LIMIT 1 OFFSET 0"_s));
     pg.sort = {{u"Dates"_s, Qt::DescendingOrder}};
     // The key follows the direction of the sort, so one index serves both.
-    QVERIFY(pg.select(1, 0).text.contains(
-        u"ORDER BY q.Dates DESC NULLS LAST, q.Num DESC"_s));
+    QVERIFY(pg.select(1, 0).text.contains(u"ORDER BY q.Dates DESC NULLS LAST, q.Num DESC"_s));
     CursorSql lite = visits(SqlEngine::SQLite);
     lite.sort = {{u"Dates"_s, Qt::DescendingOrder}};
     QVERIFY(lite.select(1, 0).text.contains(u"ORDER BY q.Dates DESC, q.Num DESC"_s));
@@ -108,7 +107,8 @@ void TestCursorSql::orderingIsTheSameOnBothEngines()
 
     // Equality on text ignores Latin letter case; a pattern reads a date as text.
     pg.conditions = {{u"ClientName"_s, FilterOp::Equal, u"a"_s}};
-    QVERIFY(pg.count().text.contains(u"lower((q.ClientName) COLLATE \"C\") = lower((:tv_c0) COLLATE \"C\")"_s));
+    QVERIFY(pg.count().text.contains(
+        u"lower((q.ClientName) COLLATE \"C\") = lower((:tv_c0) COLLATE \"C\")"_s));
     pg.conditions = {{u"Dates"_s, FilterOp::Like, u"%1%"_s}};
     QVERIFY(pg.count().text.contains(u"CAST(q.Dates AS text)"_s));
 }

@@ -1,4 +1,4 @@
-#include "database.h"
+#include "databasetest.h"
 #include "sharedcursor.h"
 #include "sqlhelpers.h"
 #include "testdatabase.h"
@@ -9,14 +9,12 @@ using namespace Qt::StringLiterals;
 
 // One answer on both engines: the same rows for the same pattern, letter
 // case, order and NULL placement, the same stored money, the same refusals.
-class TestEngineRules : public QObject
+class TestEngineRules : public DatabaseTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
-    void cleanup();
     void filters_data();
     void filters();
     void textSortsByCodePointWithNullFirst_data();
@@ -28,28 +26,12 @@ private slots:
     void joinsNameTheTableTheyWrite();
 
 private:
-    std::unique_ptr<SharedCursor> cursor(const QString &statement);
     QStringList column(SharedCursor &c, const QString &name);
-    bool exec(const QString &sql, const QVariantList &values = {})
-    {
-        return execSql(m_database->connection(), sql, values);
-    }
-
-    std::unique_ptr<TestDatabase> m_test;
-    std::unique_ptr<Database> m_database;
 };
-
-void TestEngineRules::initTestCase()
-{
-    if (const QString why = TestDatabase::unavailableReason(); !why.isEmpty())
-        QSKIP(qPrintable(why));
-}
 
 void TestEngineRules::init()
 {
-    m_test = std::make_unique<TestDatabase>();
-    m_database = std::make_unique<Database>();
-    QVERIFY(m_test->open(m_database.get()));
+    QVERIFY(openDatabase());
     const QList<QVariantList> visits{
         {u"2026-03-05 09:30:00"_s, u"ACME"_s, u"Abc 报价"_s, 15},
         {u"2026-03-15 10:00:00"_s, u"acme"_s, u"abc"_s, 3},
@@ -63,20 +45,6 @@ void TestEngineRules::init()
     }
     QVERIFY(exec(u"insert into ProductInfo (ID, ProductName, Price) values "
                  "('P1', '纸', 12.5), ('P2', '笔', 3)"_s));
-}
-
-void TestEngineRules::cleanup()
-{
-    m_database.reset();
-    m_test.reset();
-}
-
-std::unique_ptr<SharedCursor> TestEngineRules::cursor(const QString &statement)
-{
-    auto c = std::make_unique<SharedCursor>(u"test"_s);
-    c->setConnection(m_database->connectionName());
-    c->setStatement(statement);
-    return c;
 }
 
 // The column's values in the cursor's order, read block by block.
@@ -206,8 +174,7 @@ void TestEngineRules::moneyIsRoundedToCents()
     c->setValue(u"Price"_s, typed);
     QVERIFY2(c->post(), qPrintable(c->lastError()));
     QCOMPARE(c->value(u"Price"_s).toDouble(), stored);
-    QCOMPARE(scalarSql(m_database->connection(), u"select Price from ProductInfo where ID = 'P9'"_s)
-                 .toDouble(),
+    QCOMPARE(scalarSql(db(), u"select Price from ProductInfo where ID = 'P9'"_s).toDouble(),
              stored);
 }
 

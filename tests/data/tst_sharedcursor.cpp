@@ -1,4 +1,4 @@
-#include "database.h"
+#include "databasetest.h"
 #include "sharedcursor.h"
 #include "sqlhelpers.h"
 #include "testdatabase.h"
@@ -10,14 +10,11 @@
 
 using namespace Qt::StringLiterals;
 
-class TestSharedCursor : public QObject
+class TestSharedCursor : public DatabaseTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
     void statesAndEditing();
     void cancelledAppendLeavesNothing();
     void readsInBlocksAndLocates();
@@ -32,50 +29,13 @@ private slots:
     void detailKeepsTheMastersStoredValues();
 
 private:
-    std::unique_ptr<SharedCursor> cursor(const QString &statement);
     void addClients(int count);
-    bool exec(const QString &sql, const QVariantList &values = {});
-
-    std::unique_ptr<TestDatabase> m_test;
-    std::unique_ptr<Database> m_database;
 };
-
-void TestSharedCursor::initTestCase()
-{
-    if (const QString why = TestDatabase::unavailableReason(); !why.isEmpty())
-        QSKIP(qPrintable(why));
-}
-
-void TestSharedCursor::init()
-{
-    m_test = std::make_unique<TestDatabase>();
-    m_database = std::make_unique<Database>();
-    QVERIFY(m_test->open(m_database.get()));
-}
-
-void TestSharedCursor::cleanup()
-{
-    m_database.reset();
-    m_test.reset();
-}
-
-std::unique_ptr<SharedCursor> TestSharedCursor::cursor(const QString &statement)
-{
-    auto c = std::make_unique<SharedCursor>(u"test"_s);
-    c->setConnection(m_database->connectionName());
-    c->setStatement(statement);
-    return c;
-}
-
-bool TestSharedCursor::exec(const QString &sql, const QVariantList &values)
-{
-    return execSql(m_database->connection(), sql, values);
-}
 
 // Clients C0000 ... with every third one of type "代理商".
 void TestSharedCursor::addClients(int count)
 {
-    QSqlDatabase db = m_database->connection();
+    QSqlDatabase db = this->db();
     db.transaction();
     QSqlQuery q(db);
     q.prepare(u"insert into ClientData (ID, CoName, ClientTypes) values (?, ?, ?)"_s);

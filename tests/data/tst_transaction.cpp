@@ -1,4 +1,4 @@
-#include "database.h"
+#include "databasetest.h"
 #include "sharedcursor.h"
 #include "sqlhelpers.h"
 #include "testdatabase.h"
@@ -9,14 +9,11 @@
 
 using namespace Qt::StringLiterals;
 
-class TestTransaction : public QObject
+class TestTransaction : public DatabaseTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
     void commitKeepsScopeEndRollsBack();
     void nestedRollbackUndoesTheInnerPartOnly();
     void outerRollbackUndoesCommittedInnerParts();
@@ -24,33 +21,10 @@ private slots:
     void immediateLockKeepsOtherWritersOut();
 
 private:
-    QSqlDatabase db() const { return m_database->connection(); }
     bool addClient(const QString &name);
     QStringList clients();
     std::unique_ptr<SharedCursor> clientCursor();
-
-    std::unique_ptr<TestDatabase> m_test;
-    std::unique_ptr<Database> m_database;
 };
-
-void TestTransaction::initTestCase()
-{
-    if (const QString why = TestDatabase::unavailableReason(); !why.isEmpty())
-        QSKIP(qPrintable(why));
-}
-
-void TestTransaction::init()
-{
-    m_test = std::make_unique<TestDatabase>();
-    m_database = std::make_unique<Database>();
-    QVERIFY(m_test->open(m_database.get()));
-}
-
-void TestTransaction::cleanup()
-{
-    m_database.reset();
-    m_test.reset();
-}
 
 bool TestTransaction::addClient(const QString &name)
 {
@@ -69,9 +43,7 @@ QStringList TestTransaction::clients()
 
 std::unique_ptr<SharedCursor> TestTransaction::clientCursor()
 {
-    auto c = std::make_unique<SharedCursor>(u"clients"_s);
-    c->setConnection(m_database->connectionName());
-    c->setStatement(u"select * from ClientData"_s);
+    auto c = cursor(u"select * from ClientData"_s);
     c->open();
     return c;
 }
@@ -194,7 +166,7 @@ void TestTransaction::immediateLockKeepsOtherWritersOut()
     if (TestDatabase::isPostgres())
         QSKIP("the server has no write lock of the whole database");
     QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
-    other.setDatabaseName(m_database->filePath());
+    other.setDatabaseName(database().filePath());
     other.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
     QVERIFY(other.open());
     {

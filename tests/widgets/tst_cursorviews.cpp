@@ -1,4 +1,4 @@
-#include "database.h"
+#include "databasetest.h"
 #include "sharedcursor.h"
 #include "sqlhelpers.h"
 #include "testdatabase.h"
@@ -12,12 +12,11 @@ using namespace Qt::StringLiterals;
 
 // Views and editors bound to a cursor keep their row and what the user
 // typed through the refresh that begins an edit, the save and the cancel.
-class TestCursorViews : public QObject
+class TestCursorViews : public DatabaseTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void mapperKeepsEveryTypedField();
@@ -25,27 +24,17 @@ private slots:
     void gridCellEditorSavesInPlace();
 
 private:
-    std::unique_ptr<SharedCursor> clients();
+    std::unique_ptr<SharedCursor> clients() const;
 
-    std::unique_ptr<TestDatabase> m_test;
-    std::unique_ptr<Database> m_database;
     std::unique_ptr<Database> m_otherWorkstation;
 };
 
-void TestCursorViews::initTestCase()
-{
-    if (const QString why = TestDatabase::unavailableReason(); !why.isEmpty())
-        QSKIP(qPrintable(why));
-}
-
 void TestCursorViews::init()
 {
-    m_test = std::make_unique<TestDatabase>();
-    m_database = std::make_unique<Database>();
+    QVERIFY(openDatabase());
     m_otherWorkstation = std::make_unique<Database>(u"other"_s);
-    QVERIFY(m_test->open(m_database.get()));
-    QVERIFY(m_test->open(m_otherWorkstation.get()));
-    QSqlDatabase db = m_database->connection();
+    QVERIFY(testDatabase().open(m_otherWorkstation.get()));
+    QSqlDatabase db = this->db();
     QVERIFY(db.transaction());
     for (int i = 0; i < 600; ++i) {
         QVERIFY(
@@ -58,15 +47,12 @@ void TestCursorViews::init()
 void TestCursorViews::cleanup()
 {
     m_otherWorkstation.reset();
-    m_database.reset();
-    m_test.reset();
+    closeDatabase();
 }
 
-std::unique_ptr<SharedCursor> TestCursorViews::clients()
+std::unique_ptr<SharedCursor> TestCursorViews::clients() const
 {
-    auto c = std::make_unique<SharedCursor>(u"clients"_s);
-    c->setConnection(m_database->connectionName());
-    c->setStatement(u"select * from ClientData"_s);
+    auto c = cursor(u"select * from ClientData"_s);
     c->setBlockSize(50);
     c->beforeEdit = [](SharedCursor &cursor) { cursor.refreshRow(); };
     c->setSort({{u"ID"_s}});
@@ -100,8 +86,7 @@ void TestCursorViews::mapperKeepsEveryTypedField()
     QCOMPARE(mapper.currentIndex(), c->currentRow());
     QCOMPARE(name.text(), u"新名字"_s);
     QCOMPARE(address.text(), u"新地址"_s);
-    QCOMPARE(scalarSql(m_database->connection(),
-                       u"select CoName || Address from ClientData where ID = 'C0420'"_s)
+    QCOMPARE(scalarSql(db(), u"select CoName || Address from ClientData where ID = 'C0420'"_s)
                  .toString(),
              u"新名字新地址"_s);
 
