@@ -165,56 +165,74 @@ QString CursorSql::orderBy(bool reversed) const
     return parts.isEmpty() ? QString() : u" ORDER BY "_s + parts.join(u", "_s);
 }
 
-QString CursorSql::beyond(const QVariantList &anchor, bool forward, const QString &prefix,
-                          QVariantMap *values) const
+QString CursorSql::afterFrom(const QList<SortKey> &terms, const QVariantList &anchor, int from,
+                             bool forward, QVariantMap *values) const
 {
-    const QList<SortKey> terms = order();
-    if (terms.isEmpty() || anchor.size() != terms.size())
-        return u"1 = 0"_s;
-    auto greater = [&](int i) { return (terms[i].order == Qt::AscendingOrder) == forward; };
-    auto bind = [&](int i) {
-        const QString name = u":tv_%1%2"_s.arg(prefix).arg(i);
-        values->insert(name, toDbValue(anchor[i]));
-        return name;
-    };
-
-    // One sort column and the key in the same direction: a row comparison,
-    // which both engines answer from an index on (column, key).
-    bool anyNull = false;
-    for (const QVariant &v : anchor)
-        anyNull = anyNull || v.isNull();
-    if (terms.size() <= 2 && !anyNull && (terms.size() == 1 || terms[0].order == terms[1].order)) {
-        QStringList columns, names;
-        for (int i = 0; i < terms.size(); ++i) {
-            columns << sortExpression(terms[i].column);
-            names << bind(i);
-        }
-        const QString compare = u"(%1) %2 (%3)"_s.arg(
-            columns.join(u", "_s), greater(0) ? u">"_s : u"<"_s, names.join(u", "_s));
-        // NULLs follow every value when walking downwards.
-        if (greater(0) || terms.size() == 1)
-            return compare;
-        return u"(%1 OR %2 IS NULL)"_s.arg(compare, column(terms[0].column));
-    }
-
-    // The general form: after on the first term, or equal on it and after
-    // on the rest.
     QString text;
-    for (int i = int(terms.size()) - 1; i >= 0; --i) {
+    for (int i = int(terms.size()) - 1; i >= from; --i) {
+        const bool greater = (terms[i].order == Qt::AscendingOrder) == forward;
         const QString c = sortExpression(terms[i].column);
+        const QString plain = column(terms[i].column);
         QString after, equal;
         if (anchor[i].isNull()) {
-            after = greater(i) ? u"%1 IS NOT NULL"_s.arg(column(terms[i].column)) : u"1 = 0"_s;
-            equal = u"%1 IS NULL"_s.arg(column(terms[i].column));
+            after = greater ? plain + u" IS NOT NULL"_s : u"1 = 0"_s;
+            equal = plain + u" IS NULL"_s;
         } else {
-            const QString name = bind(i);
-            after = greater(i) ? u"%1 > %2"_s.arg(c, name)
-                               : u"(%1 < %2 OR %3 IS NULL)"_s.arg(c, name, column(terms[i].column));
+            const QString name = u":tv_a%1"_s.arg(i);
+            values->insert(name, toDbValue(anchor[i]));
+            // The key is never NULL.
+            after = greater || terms[i].column == key
+                        ? u"%1 %2 %3"_s.arg(c, greater ? u">"_s : u"<"_s, name)
+                        : u"(%1 < %2 OR %3 IS NULL)"_s.arg(c, name, plain);
             equal = u"%1 = %2"_s.arg(c, name);
         }
         text = text.isEmpty() ? after : u"(%1 OR (%2 AND %3))"_s.arg(after, equal, text);
     }
     return text;
+}
+
+QStringList CursorSql::beyond(const QVariantList &anchor, bool forward, QVariantMap *values) const
+{
+    const QList<SortKey> terms = order();
+    if (terms.isEmpty() || anchor.size() != terms.size())
+        return {u"1 = 0"_s};
+    const bool greater = (terms[0].order == Qt::AscendingOrder) == forward;
+    const QString first = sortExpression(terms[0].column);
+    const QString plain = column(terms[0].column);
+    const QString rest = afterFrom(terms, anchor, 1, forward, values);
+
+    // NULL sorts first: after a NULL come the other NULLs, then every value.
+    if (anchor[0].isNull()) {
+        QStringList parts;
+        if (!rest.isEmpty())
+            parts << u"%1 IS NULL AND %2"_s.arg(plain, rest);
+        if (greater)
+            parts << plain + u" IS NOT NULL"_s;
+        return parts.isEmpty() ? QStringList{u"1 = 0"_s} : parts;
+    }
+    const QString op = greater ? u">"_s : u"<"_s;
+    const QString name = u":tv_a0"_s;
+    values->insert(name, toDbValue(anchor[0]));
+    QString part;
+    if (terms.size() == 2 && terms[0].order == terms[1].order && !anchor[1].isNull()) {
+        // One sort column and the key in one direction: a row comparison,
+        // which both engines answer from an index on (column, key).
+        values->insert(u":tv_a1"_s, toDbValue(anchor[1]));
+        part = u"(%1, %2) %3 (%4, :tv_a1)"_s.arg(first, sortExpression(terms[1].column), op, name);
+    } else if (rest.isEmpty()) {
+        part = u"%1 %2 %3"_s.arg(first, op, name);
+    } else {
+        // The bound on the first column gives the index its range.
+        part = u"%1 %2= %3 AND (%1 %2 %3 OR (%1 = %3 AND %4))"_s.arg(first, op, name, rest);
+    }
+    // Walking towards the small end, the NULLs come last, in a part of their own.
+    return greater ? QStringList{part} : QStringList{part, plain + u" IS NULL"_s};
+}
+
+int CursorSql::partsBeyond(const QVariantList &anchor, bool forward) const
+{
+    QVariantMap unused;
+    return int(beyond(anchor, forward, &unused).size());
 }
 
 BoundSql CursorSql::select(int limit, int offset) const
@@ -227,12 +245,14 @@ BoundSql CursorSql::select(int limit, int offset) const
     return sql;
 }
 
-BoundSql CursorSql::seek(const QVariantList *anchor, bool forward, int skip, int limit) const
+BoundSql CursorSql::seek(const QVariantList *anchor, bool forward, int skip, int limit,
+                         int part) const
 {
     BoundSql sql;
     QVariantMap bound;
-    const QStringList extra =
-        anchor ? QStringList{beyond(*anchor, forward, u"a"_s, &bound)} : QStringList();
+    QStringList extra;
+    if (anchor)
+        extra << beyond(*anchor, forward, &bound).value(part, u"1 = 0"_s);
     sql.text = u"SELECT * FROM (%1) q%2%3 LIMIT %4 OFFSET %5"_s
                    .arg(base, where(&sql.values, extra), orderBy(!forward))
                    .arg(limit)
@@ -248,26 +268,16 @@ BoundSql CursorSql::count() const
     return sql;
 }
 
-BoundSql CursorSql::countBeyond(const QVariantList &anchor, bool forward, int cap) const
+BoundSql CursorSql::countBeyond(const QVariantList &anchor, bool forward, int part, int cap) const
 {
     BoundSql sql;
     QVariantMap bound;
-    const QString rows = u"SELECT 1 FROM (%1) q%2"_s.arg(
-        base, where(&sql.values, {beyond(anchor, forward, u"a"_s, &bound)}));
+    const QString condition = beyond(anchor, forward, &bound).value(part, u"1 = 0"_s);
+    const QString rows = u"SELECT 1 FROM (%1) q%2"_s.arg(base, where(&sql.values, {condition}));
     sql.text = cap > 0 ? u"SELECT count(*) FROM (%1 LIMIT %2) z"_s.arg(rows).arg(cap)
                        : u"SELECT count(*) FROM (%1) z"_s.arg(rows);
     sql.values.insert(bound);
     return sql;
-}
-
-BoundSql CursorSql::countBefore(const QVariantList &anchor, int cap) const
-{
-    return countBeyond(anchor, false, cap);
-}
-
-BoundSql CursorSql::countAfter(const QVariantList &anchor, int cap) const
-{
-    return countBeyond(anchor, true, cap);
 }
 
 BoundSql CursorSql::rowByKey(const QVariant &keyValue) const

@@ -74,16 +74,20 @@ public:
     QList<SortKey> order() const;
 
     BoundSql select(int limit, int offset) const;
-    // Rows after (forward) or before the anchor in the cursor's order,
-    // leaving out the skip rows next to it. Without an anchor: from the
-    // first row, or backwards from the last. Rows come back nearest to the
-    // anchor first: a backward read is in reverse order.
-    BoundSql seek(const QVariantList *anchor, bool forward, int skip, int limit) const;
+    // The rows after (forward) or before an anchor row in the cursor's
+    // order fall in one or two parts, each one range of an index: where
+    // NULLs lie beyond the anchor they are a part of their own, read after
+    // the other. A part is read or counted by a statement of its own.
+    int partsBeyond(const QVariantList &anchor, bool forward) const;
+    // Rows of one part, leaving out the skip rows nearest the anchor.
+    // Without an anchor: from the first row, or backwards from the last.
+    // Rows come back nearest to the anchor first: a backward read is in
+    // reverse order.
+    BoundSql seek(const QVariantList *anchor, bool forward, int skip, int limit,
+                  int part = 0) const;
+    // The rows of one part, counting no further than cap when it is given.
+    BoundSql countBeyond(const QVariantList &anchor, bool forward, int part, int cap = 0) const;
     BoundSql count() const;
-    // Rows before or after the anchor in the order (an indexed count),
-    // counting no further than cap when it is given.
-    BoundSql countBefore(const QVariantList &anchor, int cap = 0) const;
-    BoundSql countAfter(const QVariantList &anchor, int cap = 0) const;
     BoundSql rowByKey(const QVariant &keyValue) const;
     // The first key, in the cursor's order, of a row whose column equals value.
     BoundSql firstKeyWhere(const QString &column, const QVariant &value) const;
@@ -100,11 +104,12 @@ private:
     QString where(QVariantMap *values, const QStringList &extra = {}) const;
     QString condition(const FilterCondition &c, const QString &placeholder) const;
     QString orderBy(bool reversed = false) const;
-    BoundSql countBeyond(const QVariantList &anchor, bool forward, int cap) const;
     QString sortExpression(const QString &column) const;
-    // Rows strictly after (or before) the anchor in the order.
-    QString beyond(const QVariantList &anchor, bool forward, const QString &prefix,
-                   QVariantMap *values) const;
+    // The conditions of the parts beyond the anchor, in the order read.
+    QStringList beyond(const QVariantList &anchor, bool forward, QVariantMap *values) const;
+    // Rows after the anchor among those equal to it on the terms before from.
+    QString afterFrom(const QList<SortKey> &terms, const QVariantList &anchor, int from,
+                      bool forward, QVariantMap *values) const;
 };
 
 class QSqlQuery;

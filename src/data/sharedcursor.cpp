@@ -231,24 +231,37 @@ void SharedCursor::calculate(Row &row) const
 
 bool SharedCursor::readRows(const RowBlocks::Read &read, QList<Row> *rows)
 {
-    if (read.limit <= 0)
-        return true;
     const QVariantList anchor = read.anchor ? anchorValues(*read.anchor) : QVariantList();
-    QSqlQuery query(connection());
-    if (!exec(query,
-              m_sql.seek(read.anchor ? &anchor : nullptr, read.forward, read.skip, read.limit)))
-        return false;
-    if (m_columnsStale) {
-        QStringList calculated;
-        for (const auto &calculation : std::as_const(m_calculations))
-            calculated << calculation.first;
-        m_cols.read(query.record(), m_table, m_sql.key, calculated);
-        for (int i = 0; i < m_cols.dbCount; ++i)
-            m_sql.types.insert(m_cols.names[i].toLower(), m_cols.types[i]);
-        m_columnsStale = false;
+    const int parts = read.anchor ? m_sql.partsBeyond(anchor, read.forward) : 1;
+    int skip = read.skip;
+    for (int part = 0; part < parts && rows->size() < read.limit; ++part) {
+        QSqlQuery query(connection());
+        if (!exec(query, m_sql.seek(read.anchor ? &anchor : nullptr, read.forward, skip,
+                                    read.limit - int(rows->size()), part)))
+            return false;
+        if (m_columnsStale) {
+            QStringList calculated;
+            for (const auto &calculation : std::as_const(m_calculations))
+                calculated << calculation.first;
+            m_cols.read(query.record(), m_table, m_sql.key, calculated);
+            for (int i = 0; i < m_cols.dbCount; ++i)
+                m_sql.types.insert(m_cols.names[i].toLower(), m_cols.types[i]);
+            m_columnsStale = false;
+        }
+        const qsizetype before = rows->size();
+        while (query.next())
+            rows->append(convertRow(query.record()));
+        if (rows->size() > before || skip == 0 || part + 1 == parts) {
+            skip = 0;
+            continue;
+        }
+        // The rows to leave out ran past this part: the next part leaves
+        // out only what remains of them.
+        int inPart = 0;
+        if (!countRows(m_sql.countBeyond(anchor, read.forward, part, skip), &inPart))
+            return false;
+        skip -= inPart;
     }
-    while (query.next())
-        rows->append(convertRow(query.record()));
     if (!read.forward)
         std::reverse(rows->begin(), rows->end());
     return true;
@@ -576,18 +589,31 @@ bool SharedCursor::isIndexed(const QString &column) const
     return false;
 }
 
+bool SharedCursor::countBeyond(const QVariantList &anchor, bool forward, int cap, int *count)
+{
+    *count = 0;
+    const int parts = m_sql.partsBeyond(anchor, forward);
+    for (int part = 0; part < parts && (cap == 0 || *count < cap); ++part) {
+        int rows = 0;
+        if (!countRows(m_sql.countBeyond(anchor, forward, part, cap > 0 ? cap - *count : 0), &rows))
+            return false;
+        *count += rows;
+    }
+    return true;
+}
+
 bool SharedCursor::placeOf(const Row &row, int uncounted, int *position)
 {
     const QVariantList anchor = anchorValues(row);
     int before = 0;
-    if (!countRows(m_sql.countBefore(anchor, NearbyRows), &before))
+    if (!countBeyond(anchor, false, NearbyRows, &before))
         return false;
     if (before < NearbyRows) {
         *position = before;
         return true;
     }
     int after = 0;
-    if (!countRows(m_sql.countAfter(anchor, NearbyRows), &after))
+    if (!countBeyond(anchor, true, NearbyRows, &after))
         return false;
     if (after < NearbyRows) {
         // Near the end: counted from the last row.
@@ -602,7 +628,7 @@ bool SharedCursor::placeOf(const Row &row, int uncounted, int *position)
         *position = total - 1 - after;
         return true;
     }
-    return countRows(m_sql.countBefore(anchor), position);
+    return countBeyond(anchor, false, 0, position);
 }
 
 bool SharedCursor::locateKey(const QVariant &key)

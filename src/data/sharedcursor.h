@@ -149,6 +149,8 @@ private:
     bool readRowByKey(const QVariant &key, Row *row, bool *found);
     QVariantList anchorValues(const Row &row) const;
     bool countRows(const BoundSql &sql, int *count);
+    // Rows after (forward) or before the anchor, counting no further than cap.
+    bool countBeyond(const QVariantList &anchor, bool forward, int cap, int *count);
     // The place of a stored row in the cursor's order; uncounted is 1 for a
     // row just added that the known total does not hold yet.
     bool placeOf(const Row &row, int uncounted, int *position);

@@ -69,10 +69,10 @@ void TestCursorSql::valuesAreAlwaysBound()
     const QVariantList anchor{QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), 777777};
     const QList<BoundSql> statements{sql.select(100, 0),
                                      sql.seek(&anchor, true, 0, 100),
-                                     sql.seek(&anchor, false, 3, 100),
+                                     sql.seek(&anchor, false, 3, 100, 1),
                                      sql.count(),
-                                     sql.countBefore(anchor, 5000),
-                                     sql.countAfter(anchor),
+                                     sql.countBeyond(anchor, false, 0, 5000),
+                                     sql.countBeyond(anchor, true, 1),
                                      sql.rowByKey(424242),
                                      sql.firstKeyWhere(u"Remark"_s, u"y'--"_s)};
     for (const BoundSql &s : statements) {
@@ -118,24 +118,23 @@ void TestCursorSql::keysetConditions_data()
     QTest::addColumn<int>("order");
     QTest::addColumn<QVariant>("anchor");
     QTest::addColumn<bool>("forward");
-    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QStringList>("parts");
     const QVariant null;
     const QVariant date = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
-    QTest::newRow("ascending, after")
-        << int(Qt::AscendingOrder) << date << true << u"(q.Dates, q.Num) > (:tv_a0, :tv_a1)"_s;
+    const QString rowBelow = u"(q.Dates, q.Num) < (:tv_a0, :tv_a1)"_s;
+    // Each part is one index range; NULLs, the smallest value, get a part
+    // of their own when they lie beyond the anchor.
+    QTest::newRow("ascending, after") << int(Qt::AscendingOrder) << date << true
+                                      << QStringList{u"(q.Dates, q.Num) > (:tv_a0, :tv_a1)"_s};
     QTest::newRow("ascending, before")
-        << int(Qt::AscendingOrder) << date << false
-        << u"((q.Dates, q.Num) < (:tv_a0, :tv_a1) OR q.Dates IS NULL)"_s;
+        << int(Qt::AscendingOrder) << date << false << QStringList{rowBelow, u"q.Dates IS NULL"_s};
     QTest::newRow("descending, after")
-        << int(Qt::DescendingOrder) << date << true
-        << u"((q.Dates, q.Num) < (:tv_a0, :tv_a1) OR q.Dates IS NULL)"_s;
-    // A NULL anchor: NULL sorts first, so after it come the other NULLs and every value.
+        << int(Qt::DescendingOrder) << date << true << QStringList{rowBelow, u"q.Dates IS NULL"_s};
     QTest::newRow("ascending after NULL")
         << int(Qt::AscendingOrder) << null << true
-        << u"(q.Dates IS NOT NULL OR (q.Dates IS NULL AND q.Num > :tv_a1))"_s;
-    QTest::newRow("descending after NULL")
-        << int(Qt::DescendingOrder) << null << true
-        << u"(1 = 0 OR (q.Dates IS NULL AND (q.Num < :tv_a1 OR q.Num IS NULL)))"_s;
+        << QStringList{u"q.Dates IS NULL AND q.Num > :tv_a1"_s, u"q.Dates IS NOT NULL"_s};
+    QTest::newRow("descending after NULL") << int(Qt::DescendingOrder) << null << true
+                                           << QStringList{u"q.Dates IS NULL AND q.Num < :tv_a1"_s};
 }
 
 void TestCursorSql::keysetConditions()
@@ -143,12 +142,16 @@ void TestCursorSql::keysetConditions()
     QFETCH(int, order);
     QFETCH(QVariant, anchor);
     QFETCH(bool, forward);
-    QFETCH(QString, condition);
+    QFETCH(QStringList, parts);
     CursorSql sql = visits(SqlEngine::SQLite);
     sql.sort = {{u"Dates"_s, Qt::SortOrder(order)}};
     const QVariantList values{anchor, 5};
-    const BoundSql seek = sql.seek(&values, forward, 0, 10);
-    QVERIFY2(seek.text.contains(u" WHERE "_s + condition + u" ORDER BY"_s), qPrintable(seek.text));
+    QCOMPARE(sql.partsBeyond(values, forward), parts.size());
+    for (int part = 0; part < parts.size(); ++part) {
+        const BoundSql seek = sql.seek(&values, forward, 0, 10, part);
+        QVERIFY2(seek.text.contains(u" WHERE "_s + parts[part] + u" ORDER BY"_s),
+                 qPrintable(seek.text));
+    }
 }
 
 void TestCursorSql::nulCharactersAreRefused()

@@ -19,6 +19,8 @@ private slots:
     void filters();
     void textSortsByCodePointWithNullFirst_data();
     void textSortsByCodePointWithNullFirst();
+    void pagingThroughSeveralSortColumns_data();
+    void pagingThroughSeveralSortColumns();
     void linksAndLocateIgnoreLatinCase();
     void moneyIsRoundedToCents_data();
     void moneyIsRoundedToCents();
@@ -134,6 +136,73 @@ void TestEngineRules::textSortsByCodePointWithNullFirst()
     const QStringList dates = column(*c, u"Dates"_s);
     QCOMPARE(dates.count(u"<null>"_s), 3);
     QCOMPARE(order == Qt::AscendingOrder ? dates.first() : dates.last(), u"<null>"_s);
+}
+
+void TestEngineRules::pagingThroughSeveralSortColumns_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    for (const int a : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        for (const int b : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            QTest::addRow("%s, %s", a ? "descending" : "ascending", b ? "descending" : "ascending")
+                << a << b;
+        }
+    }
+}
+
+// Two rows a block, so every row is found by seeking past the one before,
+// forwards and backwards, through NULLs in both columns.
+void TestEngineRules::pagingThroughSeveralSortColumns()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QVERIFY(exec(u"insert into ClientVisit (ClientName, Motif) values "
+                 "('b', NULL), (NULL, 'x'), ('a', 'y'), (NULL, NULL), ('b', 'x'), ('a', NULL), "
+                 "('b', 'x'), (NULL, 'x')"_s));
+    auto c = cursor(u"select * from ClientVisit"_s);
+    c->setBlockSize(2);
+    QVERIFY(
+        c->setSort({{u"ClientName"_s, Qt::SortOrder(first)}, {u"Motif"_s, Qt::SortOrder(second)}}));
+    QVERIFY(c->open());
+    QStringList forwards;
+    const QStringList names = column(*c, u"ClientName"_s), motifs = column(*c, u"Motif"_s);
+    for (int i = 0; i < names.size(); ++i)
+        forwards << names[i] + u'/' + motifs[i] + u'/' + c->valueAt(i, u"Num"_s).toString();
+    // The same order as the rows sorted here, NULL the smallest, ties by key
+    // in the direction of the last column.
+    QStringList expected = forwards;
+    auto key = [&](const QString &row) { return row.split(u'/'); };
+    std::stable_sort(expected.begin(), expected.end(), [&](const QString &x, const QString &y) {
+        const QStringList a = key(x), b = key(y);
+        for (int i = 0; i < 3; ++i) {
+            const bool descending = i == 0 ? first : second;
+            QString p = a[i], q = b[i];
+            if (i == 2) {
+                const int m = p.toInt(), n = q.toInt();
+                if (m != n)
+                    return second ? m > n : m < n;
+                continue;
+            }
+            if (p == q)
+                continue;
+            if (p == u"<null>"_s || q == u"<null>"_s)
+                return (p == u"<null>"_s) != descending;
+            return (p < q) != descending;
+        }
+        return false;
+    });
+    QCOMPARE(forwards, expected);
+    QCOMPARE(forwards.size(), 12); // four from init, eight here
+
+    // Backwards from the end, each block read before the one after it.
+    auto back = cursor(u"select * from ClientVisit"_s);
+    back->setBlockSize(2);
+    back->setMaxBlocks(2);
+    QVERIFY(back->setSort(
+        {{u"ClientName"_s, Qt::SortOrder(first)}, {u"Motif"_s, Qt::SortOrder(second)}}));
+    QVERIFY(back->open() && back->last());
+    for (int row = 11; row >= 0; --row)
+        QCOMPARE(back->valueAt(row, u"Num"_s).toString(), key(forwards[row])[2]);
 }
 
 void TestEngineRules::linksAndLocateIgnoreLatinCase()
