@@ -67,8 +67,10 @@ QString CursorSql::displayText(const QString &name) const
     switch (typeOf(name)) {
     case ColumnType::Varchar:
     case ColumnType::Text:
-    case ColumnType::FixedChar:
         return c;
+    case ColumnType::FixedChar:
+        // The blanks that pad it are no part of it; the server drops them too.
+        return pg ? c : u"rtrim(%1)"_s.arg(c);
     case ColumnType::DateTime:
         // SQLite keeps the text "yyyy-MM-dd HH:mm:ss"; the server prints the same.
         return pg ? u"CAST(%1 AS text)"_s.arg(c) : c;
@@ -103,11 +105,13 @@ QString CursorSql::condition(const FilterCondition &c, const QString &placeholde
         // SQLite's LIKE already ignores the case of Latin letters.
         if (engine == SqlEngine::SQLite)
             return u"%1 LIKE %2"_s.arg(displayText(c.column), placeholder);
-        return u"%1 LIKE %2"_s.arg(foldedText(displayText(c.column)), foldedText(placeholder));
+        // No escape character: a backslash is an ordinary one, as on SQLite.
+        return u"%1 LIKE %2 ESCAPE ''"_s.arg(foldedText(displayText(c.column)),
+                                             foldedText(placeholder));
     case FilterOp::Equal:
     case FilterOp::NotEqual:
         if (text)
-            return u"%1 %2 %3"_s.arg(foldedText(column(c.column)), opText(c.op),
+            return u"%1 %2 %3"_s.arg(foldedText(displayText(c.column)), opText(c.op),
                                      foldedText(placeholder));
         return u"%1 %2 %3"_s.arg(column(c.column), opText(c.op), placeholder);
     default:

@@ -63,6 +63,12 @@ QVariant forWrite(const ColumnDef &column, const QVariant &value)
         return value.toBool();
     if (column.type == ColumnType::Money && value.canConvert<double>())
         return roundMoney(value.toDouble());
+    if (column.type == ColumnType::DateTime && value.typeId() == QMetaType::QDateTime) {
+        // Stored to the second on both engines, so both spell it alike.
+        QDateTime dt = value.toDateTime();
+        dt.setTime(QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+        return toDbValue(dt);
+    }
     return toDbValue(value);
 }
 
@@ -87,7 +93,14 @@ bool matches(ColumnType type, const QVariant &a, const QVariant &b)
         return same(type, a, b);
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
-    const QString x = a.toString(), y = b.toString();
+    QString x = a.toString(), y = b.toString();
+    if (type == ColumnType::FixedChar) {
+        // The padding of a fixed-width text is no part of it.
+        while (x.endsWith(u' '))
+            x.chop(1);
+        while (y.endsWith(u' '))
+            y.chop(1);
+    }
     if (x.size() != y.size())
         return false;
     for (qsizetype i = 0; i < x.size(); ++i) {

@@ -111,6 +111,16 @@ void TDM1::attachBehaviours()
         };
     }
 
+    // A value a bound field could not hand over is said at once, in the
+    // words of a failed save; the pending row stays as typed.
+    for (SharedCursor *cursor : std::as_const(m_cursors)) {
+        connect(cursor, &SharedCursor::valueRefused, this,
+                [](const QString &, const QString &message) {
+                    MessageBoxes::show(MessageRequest{
+                        u"错误"_s, postErrorText(message), MessageIcon::Warning, {MbOk}, false});
+                });
+    }
+
     auto requeryIfOpen = [](SharedCursor *c) {
         if (c->isOpen())
             c->requery();

@@ -1,5 +1,7 @@
 #include "migrations.h"
 
+#include "database.h"
+
 #include "referencedata.h"
 #include "schema.h"
 #include "schemaupgrades.h"
@@ -13,6 +15,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How long a start waits for another workstation's upgrade of the file.
+constexpr int UpgradeWaitMs = 30 * 60 * 1000;
 
 using Step = std::function<bool(QSqlDatabase, SqlEngine, QString *)>;
 
@@ -147,16 +152,24 @@ int Migrations::currentVersion(QSqlDatabase db)
 bool Migrations::migrate(QSqlDatabase db, SqlEngine engine, IfEmpty ifEmpty, QString *error)
 {
     // Workstations starting together on one server upgrade it one at a time.
-    // On the file database each step's write lock does the same.
+    // On the file database each step's write lock does the same. An upgrade
+    // of a large database takes longer than the time-out of an ordinary
+    // statement: meanwhile the others wait for it, however long it takes.
     const bool server = engine == SqlEngine::PostgreSQL;
     QSqlQuery lock(db);
-    if (server && !lock.exec(u"SELECT pg_advisory_lock(7150)"_s)) {
+    if (!lock.exec(server ? u"SET statement_timeout = 0"_s
+                          : u"PRAGMA busy_timeout = %1"_s.arg(UpgradeWaitMs))) {
         *error = lock.lastError().text();
         return false;
     }
-    const bool ok = migrateLocked(db, engine, ifEmpty, error);
+    bool ok = !server || lock.exec(u"SELECT pg_advisory_lock(7150)"_s);
+    if (!ok)
+        *error = lock.lastError().text();
+    ok = ok && migrateLocked(db, engine, ifEmpty, error);
     if (server)
         lock.exec(u"SELECT pg_advisory_unlock(7150)"_s);
+    lock.exec(server ? u"SET statement_timeout = %1"_s.arg(Database::CommandTimeoutSeconds * 1000)
+                     : u"PRAGMA busy_timeout = %1"_s.arg(Database::CommandTimeoutSeconds * 1000));
     return ok;
 }
 

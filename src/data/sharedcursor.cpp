@@ -2,6 +2,7 @@
 
 #include "cursorvalues.h"
 #include "tablewriter.h"
+#include "transaction.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -279,6 +280,7 @@ bool SharedCursor::fetchFirstBlock(QString *error)
             m_sql.types.insert(c.name.toLower(), c.type);
     }
     captureMasterLinks();
+    m_refusals.clear();
     m_columnsStale = true;
     m_rows.setPinnedRow(-1);
     if (!checkJoin() || !m_rows.restart()) {
@@ -426,6 +428,15 @@ bool SharedCursor::refreshRow()
         emit afterScroll();
         return true;
     }
+    if (!sameOrder(before, stored)) {
+        // Changed elsewhere in a sort column: the row goes to its new place,
+        // so that paging past it still seeks from where it really is.
+        int target = -1;
+        if (!placeOf(stored, 0, &target))
+            return false;
+        placeRow(m_current, true, target, stored);
+        return true;
+    }
     m_rows.replace(m_current, stored);
     emitChanged(m_current, before, stored);
     return true;
@@ -458,6 +469,8 @@ const SharedCursor::Row *SharedCursor::rowAt(int row) const
 
 void SharedCursor::setCurrent(int row)
 {
+    if (row != m_current)
+        m_refusals.clear();
     m_current = row;
     m_rows.setPinnedRow(row);
 }
@@ -494,9 +507,9 @@ bool SharedCursor::setCurrentRow(int row)
     if (m_state != State::Browse) {
         if (row == m_current)
             return true;
-        // Saving a new row re-reads the rows in their order: the target is
-        // found again by its key afterwards.
-        const Row *target = m_state == State::Insert && m_cols.keyIndex >= 0 ? rowAt(row) : nullptr;
+        // Saving may move rows (the saved one takes its place in the
+        // order): the target is found again by its key afterwards.
+        const Row *target = m_cols.keyIndex >= 0 ? rowAt(row) : nullptr;
         const QVariant targetKey = target ? target->value(m_cols.keyIndex) : QVariant();
         if (!post())
             return false;
@@ -563,6 +576,17 @@ bool SharedCursor::countRows(const BoundSql &sql, int *count)
     if (!exec(query, sql) || !query.next())
         return false;
     *count = query.value(0).toInt();
+    return true;
+}
+
+bool SharedCursor::sameOrder(const Row &a, const Row &b) const
+{
+    for (const SortKey &k : m_sql.order()) {
+        const int i = columnIndex(k.column);
+        const QVariant x = a.value(i), y = b.value(i);
+        if (x.isNull() != y.isNull() || !CursorValues::same(m_cols.types.value(i), x, y))
+            return false;
+    }
     return true;
 }
 
@@ -710,18 +734,19 @@ QVariant SharedCursor::writeValue(int column) const
 bool SharedCursor::setValue(const QString &column, const QVariant &value)
 {
     const int index = columnIndex(column);
-    if (index < 0 || index >= m_cols.dbCount) {
-        setError(u"unknown column \"%1\""_s.arg(column));
-        return false;
-    }
-    if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(u'\0'))) {
-        setError(nulCharacterMessage());
+    if (!isWritable(index)) {
+        setError(u"the column \"%1\" is not one of the table written"_s.arg(column));
         return false;
     }
     if (m_state == State::Browse && !edit())
         return false;
     if (m_state != State::Edit && m_state != State::Insert)
         return false;
+    if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(u'\0'))) {
+        setError(nulCharacterMessage());
+        return false;
+    }
+    m_refusals.remove(index);
     const QVariant typed = CursorValues::fromDb(m_cols.types[index], value);
     if (!CursorValues::same(m_cols.types[index], m_buffer[index], typed) ||
         m_buffer[index].isNull() != typed.isNull()) {
@@ -761,6 +786,7 @@ bool SharedCursor::edit()
     }
     m_buffer = m_original = *row;
     m_modified = false;
+    m_refusals.clear();
     setState(State::Edit);
     return true;
 }
@@ -775,6 +801,7 @@ bool SharedCursor::append()
         setError(u"rows cannot be added to this cursor"_s);
         return false;
     }
+    m_refusals.clear();
     m_rowBeforeInsert = m_current;
     beginInsertRows({}, m_rows.count(), m_rows.count());
     m_buffer = Row(m_cols.names.size());
@@ -802,6 +829,13 @@ bool SharedCursor::append()
 bool SharedCursor::post()
 {
     m_errorHandled = false;
+    if (!m_refusals.isEmpty()) {
+        // A value typed into a bound field was refused, with a message
+        // already: nothing is saved while it stands, and nothing is lost.
+        m_lastError = m_refusals.cbegin().value();
+        m_errorHandled = true;
+        return false;
+    }
     if (m_state == State::Edit)
         return updateRow() || reportPostError(m_lastError);
     if (m_state == State::Insert)
@@ -832,8 +866,10 @@ bool SharedCursor::readRowByKey(const QVariant &key, Row *row, bool *found)
 QList<ColumnValue> SharedCursor::storedValues(const Row &row) const
 {
     QList<ColumnValue> values;
-    for (int i = 0; i < m_cols.dbCount; ++i)
-        values.append({m_cols.names[i], row[i]});
+    for (int i = 0; i < m_cols.dbCount; ++i) {
+        if (isWritable(i))
+            values.append({m_cols.names[i], row[i]});
+    }
     return values;
 }
 
@@ -867,6 +903,7 @@ bool SharedCursor::updateRow()
         }
     }
     m_modified = false;
+    Transaction::touchActive(m_connection, this);
     Row stored;
     bool found = false;
     if (!readRowByKey(newKey, &stored, &found)) {
@@ -884,15 +921,17 @@ bool SharedCursor::updateRow()
         emit afterScroll();
         return true;
     }
-    // A changed sort column or key moves the row to its place in the order.
-    bool moved = false;
-    for (const ColumnValue &c : std::as_const(changed)) {
-        for (const SortKey &k : m_sql.order())
-            moved = moved || c.column.compare(k.column, Qt::CaseInsensitive) == 0;
-    }
+    // A changed sort column or key (here or, meanwhile, elsewhere) moves the
+    // row to its place in the order.
     int target = m_current;
-    if (moved && !placeOf(stored, 0, &target))
-        target = m_current;
+    if (!sameOrder(m_original, stored) && !placeOf(stored, 0, &target)) {
+        // Saved, but its place is not to be had: read everything again.
+        m_state = State::Browse;
+        emit stateChanged(m_state);
+        emit afterPost();
+        refresh();
+        return true;
+    }
     if (target != m_current) {
         placeRow(m_current, true, target, stored);
         emit stateChanged(m_state);
@@ -939,7 +978,7 @@ bool SharedCursor::insertRow()
 {
     QList<ColumnValue> values;
     for (int i = 0; i < m_cols.dbCount; ++i) {
-        if (!m_buffer[i].isNull())
+        if (!m_buffer[i].isNull() && isWritable(i))
             values.append({m_cols.names[i], writeValue(i)});
     }
     QVariant generated;
@@ -954,6 +993,7 @@ bool SharedCursor::insertRow()
     Row stored;
     bool found = false;
     int target = -1;
+    Transaction::touchActive(m_connection, this);
     if (readRowByKey(key, &stored, &found) && found && placeOf(stored, 1, &target)) {
         // The new row takes its place in the cursor's order.
         placeRow(pending, false, target, stored);
@@ -976,6 +1016,7 @@ bool SharedCursor::insertRow()
 
 void SharedCursor::cancel()
 {
+    m_refusals.clear();
     if (m_state == State::Edit) {
         const Row typed = m_buffer;
         m_buffer = m_original;
@@ -1012,6 +1053,7 @@ bool SharedCursor::remove()
             refreshRow();
         return false;
     }
+    Transaction::touchActive(m_connection, this);
     removeShownRow(m_current, m_current);
     emit afterDelete();
     emit afterScroll();
@@ -1056,7 +1098,14 @@ bool SharedCursor::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     if (index.row() != m_current && !setCurrentRow(index.row()))
         return false;
-    return setValue(m_cols.names.value(index.column()), value);
+    if (setValue(m_cols.names.value(index.column()), value))
+        return true;
+    // A bound field has no caller to tell: say it here, and keep the save
+    // from going on as if the value had been taken.
+    const int key = m_state == State::Browse ? -1 : index.column();
+    m_refusals.insert(key, m_lastError);
+    emit valueRefused(m_cols.names.value(index.column()), m_lastError);
+    return false;
 }
 
 QVariant SharedCursor::headerData(int section, Qt::Orientation orientation, int role) const
@@ -1069,7 +1118,16 @@ QVariant SharedCursor::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags SharedCursor::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() < m_cols.dbCount && index.column() != m_cols.keyIndex)
+    if (index.isValid() && isWritable(index.column()) && index.column() != m_cols.keyIndex)
         f |= Qt::ItemIsEditable;
     return f;
+}
+
+bool SharedCursor::isWritable(int column) const
+{
+    if (column < 0 || column >= m_cols.dbCount)
+        return false;
+    // A joined column belongs to another table.
+    const TableDef *def = Schema::table(m_table);
+    return !def || def->column(m_cols.names[column]);
 }

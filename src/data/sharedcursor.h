@@ -136,6 +136,9 @@ signals:
     void afterDelete();
     void afterInsert();
     void stateChanged(SharedCursor::State state);
+    // A value typed into a bound view or editor was not taken; the pending
+    // row is kept, and saving it fails until the value is mended.
+    void valueRefused(const QString &column, const QString &message);
 
 private:
     const Row *rowAt(int row) const;
@@ -148,6 +151,10 @@ private:
     void calculate(Row &row) const;
     bool readRowByKey(const QVariant &key, Row *row, bool *found);
     QVariantList anchorValues(const Row &row) const;
+    // The same values in every column of the cursor's order.
+    bool sameOrder(const Row &a, const Row &b) const;
+    // A column of the table the cursor writes (not one joined in).
+    bool isWritable(int column) const;
     bool countRows(const BoundSql &sql, int *count);
     // Rows after (forward) or before the anchor, counting no further than cap.
     bool countBeyond(const QVariantList &anchor, bool forward, int cap, int *count);
@@ -197,6 +204,7 @@ private:
     int m_rowBeforeInsert = -1;
     int m_growth = 0; // rows announced to views ahead of a move
 
+    QHash<int, QString> m_refusals; // by column; -1: the edit could not begin
     QString m_lastError;
     bool m_errorHandled = false;
 };

@@ -64,6 +64,13 @@ void Transaction::touch(SharedCursor *cursor)
         m_touched.append(cursor);
 }
 
+void Transaction::touchActive(const QString &connectionName, SharedCursor *cursor)
+{
+    const QList<Transaction *> &stack = activeOn(connectionName);
+    if (!stack.isEmpty())
+        stack.last()->touch(cursor);
+}
+
 bool Transaction::commit()
 {
     if (!m_active) {

@@ -22,11 +22,12 @@ public:
     enum class Lock {
         Deferred,
         // SQLite takes the write lock at once, so that what is read inside
-        // cannot change before it is written; a server needs no such hint.
+        // cannot change before it is written, and a writer waiting for
+        // another is not turned away half-way; a server needs no such hint.
         Immediate,
     };
 
-    explicit Transaction(QSqlDatabase db, Lock lock = Lock::Deferred);
+    explicit Transaction(QSqlDatabase db, Lock lock = Lock::Immediate);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -38,6 +39,9 @@ public:
     QString lastError() const { return m_error; }
 
     void touch(SharedCursor *cursor);
+    // A cursor wrote through the connection: the guard active on it, if
+    // any, reads it again should it roll back.
+    static void touchActive(const QString &connectionName, SharedCursor *cursor);
 
     // False when the database refused; the work is then rolled back.
     bool commit();

@@ -47,6 +47,9 @@ void TestEngineRules::init()
     }
     QVERIFY(exec(u"insert into ProductInfo (ID, ProductName, Price) values "
                  "('P1', '纸', 12.5), ('P2', '笔', 3)"_s));
+    QVERIFY(exec(u"update ClientVisit set Motif = ? where ClientName = 'ACME'"_s, {u"C:\\temp"_s}));
+    QVERIFY(exec(u"update ClientVisit set Motif = ? where ClientName = 'acme'"_s, {u"Ctemp\\"_s}));
+    QVERIFY(exec(u"insert into Log (UserName) values (?)"_s, {u"admin"_s.leftJustified(50)}));
 }
 
 // The column's values in the cursor's order, read block by block.
@@ -90,6 +93,15 @@ void TestEngineRules::filters_data()
         << QStringList{u"Ácme"_s, u"Other"_s};
     QTest::newRow("empty") << visits << FilterCondition{u"Remark"_s, FilterOp::IsNull, {}}
                            << QStringList{u"Other"_s};
+    QTest::newRow("backslash is an ordinary character")
+        << visits << FilterCondition{u"Motif"_s, FilterOp::Like, u"%\\t%"_s}
+        << QStringList{u"ACME"_s};
+    QTest::newRow("pattern ending in a backslash")
+        << visits << FilterCondition{u"Motif"_s, FilterOp::Like, u"%\\"_s}
+        << QStringList{u"acme"_s};
+    QTest::newRow("fixed-width text without its padding")
+        << u"select * from Log"_s << FilterCondition{u"UserName"_s, FilterOp::Equal, u"Admin"_s}
+        << QStringList{u"admin"_s};
     QTest::newRow("pattern on money")
         << u"select * from ProductInfo"_s << FilterCondition{u"Price"_s, FilterOp::Like, u"%.50"_s}
         << QStringList{u"纸"_s};
@@ -103,8 +115,13 @@ void TestEngineRules::filters()
     auto c = cursor(statement);
     QVERIFY(c->open());
     QVERIFY2(c->setFilter({condition}), qPrintable(c->lastError()));
-    const QString name = statement.contains(u"Product"_s) ? u"ProductName"_s : u"ClientName"_s;
-    QCOMPARE(column(*c, name), clients);
+    const QString name = statement.contains(u"Product"_s) ? u"ProductName"_s
+                         : statement.contains(u"Log"_s)   ? u"UserName"_s
+                                                          : u"ClientName"_s;
+    QStringList values = column(*c, name);
+    for (QString &v : values)
+        v = v.trimmed();
+    QCOMPARE(values, clients);
     QCOMPARE(c->totalCount(), clients.size());
 }
 
@@ -219,6 +236,9 @@ void TestEngineRules::linksAndLocateIgnoreLatinCase()
     QCOMPARE(clients->value(u"CoName"_s).toString(), u"Ácme"_s);
     QVERIFY(clients->locate(u"CoName"_s, u"acme"_s));
     QCOMPARE(clients->value(u"ID"_s).toString(), u"A1"_s);
+
+    auto log = cursor(u"select * from Log"_s);
+    QVERIFY(log->open() && log->locate(u"UserName"_s, u"ADMIN"_s)); // padding is no part of it
 }
 
 void TestEngineRules::moneyIsRoundedToCents_data()
@@ -252,9 +272,12 @@ void TestEngineRules::nulCharactersAreRefused()
     auto c = cursor(u"select * from ClientVisit"_s);
     QVERIFY(c->open());
     const QString withNul = u"a"_s + QChar(u'\0') + u"b"_s;
+    const QVariant before = c->value(u"Remark"_s);
     QVERIFY(!c->setValue(u"Remark"_s, withNul));
     QCOMPARE(c->lastError(), nulCharacterMessage());
-    QCOMPARE(c->state(), SharedCursor::State::Browse); // nothing begun, nothing lost
+    QCOMPARE(c->value(u"Remark"_s), before); // not taken, the edit goes on
+    QVERIFY(c->setValue(u"Remark"_s, u"ab"_s));
+    QVERIFY2(c->post(), qPrintable(c->lastError()));
     QVERIFY(!c->setFilter({{u"Remark"_s, FilterOp::Equal, withNul}}));
     QCOMPARE(c->lastError(), nulCharacterMessage());
 }
@@ -281,6 +304,12 @@ void TestEngineRules::joinsNameTheTableTheyWrite()
     QVERIFY(contacts->setValue(u"Duty"_s, u"经理"_s));
     QVERIFY2(contacts->post(), qPrintable(contacts->lastError()));
     QCOMPARE(contacts->value(u"Duty"_s).toString(), u"经理"_s);
+    // The joined column belongs to the other table: not written, not checked.
+    const int joined = contacts->columnIndex(u"CoTEL"_s);
+    QVERIFY(!(contacts->flags(contacts->index(0, joined)) & Qt::ItemIsEditable));
+    QVERIFY(!contacts->setValue(u"CoTEL"_s, u"9"_s));
+    QVERIFY2(contacts->remove(), qPrintable(contacts->lastError()));
+    QVERIFY(contacts->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestEngineRules)

@@ -3,6 +3,7 @@
 #include "sqlhelpers.h"
 #include "testdatabase.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,10 +28,59 @@ private slots:
     void itemModelInterface();
     void savedRowsTakeTheirPlaceInTheOrder();
     void detailKeepsTheMastersStoredValues();
+    void rowsChangedElsewhereInTheirSortColumn_data();
+    void rowsChangedElsewhereInTheirSortColumn();
+    void movingOnFromAnEditThatMovesTheRow();
+    void randomWorkAgreesWithAFreshRead_data();
+    void randomWorkAgreesWithAFreshRead();
 
 private:
     void addClients(int count);
+    QStringList allIds(SharedCursor &c);
 };
+
+Q_DECLARE_METATYPE(QList<SortKey>)
+
+namespace {
+
+// Row signals as views rely on them: no change inside another, and
+// rowCount() changed by exactly the rows announced.
+struct SignalChecker
+{
+    QStringList faults;
+    int inFlight = 0;
+    int expected = 0;
+
+    explicit SignalChecker(QAbstractItemModel *m)
+    {
+        auto begin = [this, m](int delta) {
+            if (inFlight++)
+                faults << u"a change inside another"_s;
+            expected = m->rowCount() + delta;
+        };
+        auto end = [this, m](const char *what) {
+            --inFlight;
+            if (m->rowCount() != expected)
+                faults << u"%1: %2 rows, %3 announced"_s.arg(QLatin1StringView(what))
+                              .arg(m->rowCount())
+                              .arg(expected);
+        };
+        QObject::connect(m, &QAbstractItemModel::rowsAboutToBeInserted, m,
+                         [=, this](const QModelIndex &, int f, int l) { begin(l - f + 1); });
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, m, [=, this] { end("insert"); });
+        QObject::connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, m,
+                         [=, this](const QModelIndex &, int f, int l) { begin(f - l - 1); });
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, m, [=, this] { end("remove"); });
+        QObject::connect(m, &QAbstractItemModel::rowsAboutToBeMoved, m, [=, this] { begin(0); });
+        QObject::connect(m, &QAbstractItemModel::rowsMoved, m, [=, this] { end("move"); });
+        QObject::connect(m, &QAbstractItemModel::dataChanged, m, [=, this](const QModelIndex &a) {
+            if (a.row() >= m->rowCount())
+                faults << u"dataChanged beyond the rows"_s;
+        });
+    }
+};
+
+} // namespace
 
 // Clients C0000 ... with every third one of type "代理商".
 void TestSharedCursor::addClients(int count)
@@ -384,6 +434,224 @@ void TestSharedCursor::detailKeepsTheMastersStoredValues()
     QVERIFY(contacts->edit());
     QCOMPARE(contacts->value(u"LinkManID"_s).toString(), u"张三"_s);
     contacts->cancel();
+}
+
+QStringList TestSharedCursor::allIds(SharedCursor &c)
+{
+    while (c.canFetchMore({}))
+        c.fetchMore({});
+    QStringList ids;
+    for (int row = 0; row < c.rowCount(); ++row)
+        ids << c.valueAt(row, u"ID"_s).toString();
+    return ids;
+}
+
+void TestSharedCursor::rowsChangedElsewhereInTheirSortColumn_data()
+{
+    QTest::addColumn<bool>("save"); // or only begin the edit and cancel it
+    QTest::addColumn<int>("row");
+    QTest::newRow("edit begun at a block's end") << false << 9;
+    QTest::newRow("other column saved") << true << 9;
+    QTest::newRow("edit begun far down") << false << 33;
+}
+
+// Another workstation moves a row by changing its code; this one then
+// edits it: the row goes to its place, and scrolling shows every row once.
+void TestSharedCursor::rowsChangedElsewhereInTheirSortColumn()
+{
+    QFETCH(bool, save);
+    QFETCH(int, row);
+    addClients(40);
+    auto c = cursor(u"select * from ClientData"_s);
+    c->setBlockSize(10);
+    c->setMaxBlocks(2);
+    c->beforeEdit = [](SharedCursor &cursor) { cursor.refreshRow(); };
+    QVERIFY(c->setSort({{u"ID"_s}, {u"CoName"_s}}));
+    QVERIFY(c->open());
+    QVERIFY(c->setCurrentRow(row));
+    const QString id = c->value(u"ID"_s).toString();
+    if (save)
+        QVERIFY(c->edit());
+    QVERIFY(exec(u"update ClientData set ID = 'A000' where ID = ?"_s, {id}));
+    if (save) {
+        QVERIFY(c->setValue(u"TEL"_s, u"010-1"_s));
+        QVERIFY2(c->post(), qPrintable(c->lastError()));
+    } else {
+        QVERIFY(c->edit());
+        c->cancel();
+    }
+    QCOMPARE(c->value(u"ID"_s).toString(), u"A000"_s);
+    QCOMPARE(c->currentRow(), 0);
+    QStringList expected = allIds(*c);
+    QCOMPARE(expected.size(), 40);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(allIds(*c), expected);
+}
+
+// A click on another row while the edited row's code moves it: the click
+// lands on the row clicked.
+void TestSharedCursor::movingOnFromAnEditThatMovesTheRow()
+{
+    addClients(40);
+    auto c = cursor(u"select * from ClientData"_s);
+    c->setBlockSize(10);
+    QVERIFY(c->setSort({{u"ID"_s}}));
+    QVERIFY(c->open());
+    QVERIFY(c->setCurrentRow(5));
+    QVERIFY(c->setValue(u"ID"_s, u"Z999"_s));
+    QVERIFY(c->setCurrentRow(8));
+    QCOMPARE(c->value(u"ID"_s).toString(), u"C0008"_s);
+    QCOMPARE(c->currentRow(), 7);
+}
+
+void TestSharedCursor::randomWorkAgreesWithAFreshRead_data()
+{
+    QTest::addColumn<QList<SortKey>>("sort");
+    QTest::addColumn<int>("seed");
+    const QList<QList<SortKey>> sorts{
+        {},
+        {{u"ID"_s}},
+        {{u"ID"_s, Qt::DescendingOrder}},
+        {{u"ClientTypes"_s}, {u"CoName"_s, Qt::DescendingOrder}},
+        {{u"Postalcode"_s, Qt::DescendingOrder}},
+        {{u"ClientTypes"_s, Qt::DescendingOrder}, {u"Postalcode"_s}},
+    };
+    for (qsizetype s = 0; s < sorts.size(); ++s) {
+        for (const int seed : {1, 2})
+            QTest::addRow("order %d, seed %d", int(s), seed) << sorts[s] << seed;
+    }
+}
+
+// Edits of sort columns, new rows, deletes, jumps and reads in small blocks,
+// with NULLs and letter cases in the sorted columns: after every step the
+// cursor shows what a fresh read of the database shows.
+void TestSharedCursor::randomWorkAgreesWithAFreshRead()
+{
+    QFETCH(QList<SortKey>, sort);
+    QFETCH(int, seed);
+    QRandomGenerator random(seed);
+    const QStringList types{u"A"_s, u"b"_s, u"B"_s, u"中"_s};
+    auto randomValue = [&](const QString &column) -> QVariant {
+        if (random.bounded(5) == 0 && column != u"ID"_s)
+            return {};
+        if (column == u"Postalcode"_s)
+            return int(random.bounded(20));
+        if (column == u"ClientTypes"_s)
+            return types[random.bounded(int(types.size()))];
+        return u"%1%2"_s.arg(column.left(1)).arg(random.bounded(1000), 3, 10, QChar(u'0'));
+    };
+    const QStringList columns{u"ID"_s, u"CoName"_s, u"ClientTypes"_s, u"Postalcode"_s};
+    QVERIFY(db().transaction());
+    for (int i = 0; i < 150; ++i) {
+        QVariantList values;
+        for (const QString &column : columns)
+            values << randomValue(column);
+        QVERIFY(exec(u"insert into ClientData (ID, CoName, ClientTypes, Postalcode) "
+                     "values (?, ?, ?, ?)"_s,
+                     values));
+    }
+    QVERIFY(db().commit());
+
+    auto c = cursor(u"select * from ClientData"_s);
+    c->setBlockSize(7);
+    c->setMaxBlocks(3);
+    c->beforeEdit = [](SharedCursor &cursor) { cursor.refreshRow(); };
+    SignalChecker signalsSeen(c.get());
+    QVERIFY(c->setSort(sort));
+    QVERIFY(c->open());
+    auto truth = [&] {
+        auto fresh = cursor(u"select * from ClientData"_s);
+        fresh->setBlockSize(100000);
+        fresh->setSort(sort);
+        fresh->open();
+        QList<int> keys;
+        for (int row = 0; row < fresh->rowCount(); ++row)
+            keys << fresh->valueAt(row, u"Num"_s).toInt();
+        return keys;
+    };
+    QString steps;
+    for (int step = 0; step < 120; ++step) {
+        const int rows = c->rowCount();
+        int expectKey = -1;
+        switch (random.bounded(9)) {
+        case 0:
+            if (rows)
+                QVERIFY(c->setCurrentRow(random.bounded(rows)));
+            steps += u" go"_s;
+            break;
+        case 1:
+        case 2:
+            if (!rows)
+                break;
+            QVERIFY(c->setCurrentRow(random.bounded(rows)));
+            expectKey = c->value(u"Num"_s).toInt();
+            QVERIFY(c->edit());
+            for (int k = 0; k < 2; ++k) {
+                const QString column = columns[random.bounded(int(columns.size()))];
+                c->setValue(column, randomValue(column));
+            }
+            QVERIFY2(c->post(), qPrintable(c->lastError()));
+            steps += u" edit"_s;
+            break;
+        case 3:
+            QVERIFY(c->append());
+            for (const QString &column : columns)
+                c->setValue(column, randomValue(column));
+            QVERIFY2(c->post(), qPrintable(c->lastError()));
+            expectKey = c->value(u"Num"_s).toInt();
+            steps += u" append"_s;
+            break;
+        case 4:
+            if (rows) {
+                QVERIFY(c->setCurrentRow(random.bounded(rows)));
+                QVERIFY(c->remove());
+            }
+            steps += u" remove"_s;
+            break;
+        case 5: {
+            const QList<int> keys = truth();
+            if (!keys.isEmpty()) {
+                expectKey = keys[random.bounded(int(keys.size()))];
+                QVERIFY(c->locateKey(expectKey));
+            }
+            steps += u" locate"_s;
+            break;
+        }
+        case 6:
+            QVERIFY(c->last());
+            steps += u" last"_s;
+            break;
+        case 7:
+            expectKey = c->value(u"Num"_s).toInt();
+            QVERIFY(c->refresh());
+            steps += u" refresh"_s;
+            break;
+        case 8:
+            if (c->canFetchMore({}))
+                c->fetchMore({});
+            steps += u" more"_s;
+            break;
+        }
+        QVERIFY2(signalsSeen.faults.isEmpty(),
+                 qPrintable(signalsSeen.faults.join(u"; "_s) + steps));
+        const QList<int> keys = truth();
+        QVERIFY2(c->rowCount() <= keys.size(), qPrintable(steps));
+        if (expectKey > 0) {
+            QCOMPARE(c->value(u"Num"_s).toInt(), expectKey);
+            QVERIFY2(keys.value(c->currentRow()) == expectKey, qPrintable(steps));
+        }
+        if (step % 10 == 9) {
+            for (int row = 0; row < c->rowCount(); ++row)
+                QVERIFY2(c->valueAt(row, u"Num"_s).toInt() == keys[row],
+                         qPrintable(u"row %1 after%2"_s.arg(row).arg(steps)));
+        }
+    }
+    while (c->canFetchMore({}))
+        c->fetchMore({});
+    const QList<int> keys = truth();
+    QCOMPARE(c->rowCount(), keys.size());
+    for (int row = 0; row < keys.size(); ++row)
+        QCOMPARE(c->valueAt(row, u"Num"_s).toInt(), keys[row]);
 }
 
 QTEST_GUILESS_MAIN(TestSharedCursor)

@@ -17,6 +17,7 @@ private slots:
     void commitKeepsScopeEndRollsBack();
     void nestedRollbackUndoesTheInnerPartOnly();
     void outerRollbackUndoesCommittedInnerParts();
+    void cursorsThatWroteAreReadAgainAfterRollback();
     void failedStatementMakesTheCommitFail();
     void immediateLockKeepsOtherWritersOut();
 
@@ -143,6 +144,26 @@ void TestTransaction::outerRollbackUndoesCommittedInnerParts()
     QCOMPARE(clients(), QStringList{u"甲"_s});
 }
 
+// No touch() needed: a cursor that saved or deleted inside the guard is
+// read again when the guard rolls back.
+void TestTransaction::cursorsThatWroteAreReadAgainAfterRollback()
+{
+    QVERIFY(addClient(u"甲"_s));
+    auto cursor = clientCursor();
+    {
+        Transaction t(db());
+        QVERIFY(cursor->append());
+        cursor->setValue(u"CoName"_s, u"乙"_s);
+        QVERIFY(cursor->post());
+        QVERIFY(cursor->first());
+        QVERIFY(cursor->remove());
+        QCOMPARE(cursor->rowCount(), 1);
+        QCOMPARE(cursor->value(u"CoName"_s).toString(), u"乙"_s);
+    }
+    QCOMPARE(cursor->rowCount(), 1);
+    QCOMPARE(cursor->value(u"CoName"_s).toString(), u"甲"_s);
+}
+
 void TestTransaction::failedStatementMakesTheCommitFail()
 {
     if (!TestDatabase::isPostgres())
@@ -170,11 +191,11 @@ void TestTransaction::immediateLockKeepsOtherWritersOut()
     other.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
     QVERIFY(other.open());
     {
-        Transaction deferred(db());
+        Transaction deferred(db(), Transaction::Lock::Deferred);
         QVERIFY(execSql(other, u"insert into Sort (Sorts) values ('x')"_s));
     }
     {
-        Transaction immediate(db(), Transaction::Lock::Immediate);
+        Transaction immediate(db()); // the default for a writer
         QVERIFY2(immediate.isActive(), qPrintable(immediate.lastError()));
         QSqlQuery q(other);
         QVERIFY(!q.exec(u"insert into Sort (Sorts) values ('y')"_s));

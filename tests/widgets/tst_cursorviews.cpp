@@ -5,6 +5,7 @@
 
 #include <QDataWidgetMapper>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -22,6 +23,8 @@ private slots:
     void mapperKeepsEveryTypedField();
     void mapperFollowsARowThatMoves();
     void gridCellEditorSavesInPlace();
+    void mapperSaysWhatItCouldNotHandOver_data();
+    void mapperSaysWhatItCouldNotHandOver();
 
 private:
     std::unique_ptr<SharedCursor> clients() const;
@@ -159,6 +162,60 @@ void TestCursorViews::gridCellEditorSavesInPlace()
     QCOMPARE(view.currentIndex().row(), cell.row());
     QCOMPARE(c->valueAt(cell.row(), u"Address"_s).toString(), u"Chang An Jie 1"_s);
     QCOMPARE(c->valueAt(cell.row(), u"ID"_s).toString(), u"C0030"_s);
+}
+
+void TestCursorViews::mapperSaysWhatItCouldNotHandOver_data()
+{
+    QTest::addColumn<bool>("deletedElsewhere");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("row deleted elsewhere") << true << u"新名字"_s << QString();
+    QTest::newRow("NUL character")
+        << false << u"a"_s + QChar(u'\0') + u"b"_s << nulCharacterMessage();
+}
+
+// An editor over a mapper has no caller to tell: the cursor says what it
+// refused, and the save that follows fails instead of looking done.
+void TestCursorViews::mapperSaysWhatItCouldNotHandOver()
+{
+    QFETCH(bool, deletedElsewhere);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    auto c = clients();
+    QVERIFY(c->open());
+    QVERIFY(c->locate(u"ID"_s, u"C0007"_s));
+    QSignalSpy refused(c.get(), &SharedCursor::valueRefused);
+    QDataWidgetMapper mapper;
+    mapper.setModel(c.get());
+    mapper.setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+    QLineEdit nameEdit, telEdit;
+    mapper.addMapping(&nameEdit, c->columnIndex(u"CoName"_s));
+    mapper.addMapping(&telEdit, c->columnIndex(u"TEL"_s));
+    mapper.setCurrentIndex(c->currentRow());
+    if (deletedElsewhere)
+        QVERIFY(execSql(m_otherWorkstation->connection(),
+                        u"delete from ClientData where ID = 'C0007'"_s));
+    nameEdit.setText(name);
+    telEdit.setText(u"010-7"_s);
+    mapper.submit();
+    QVERIFY(!refused.isEmpty());
+    if (!message.isEmpty())
+        QCOMPARE(refused.first().at(1).toString(), message);
+    QVERIFY(!c->post());
+    QVERIFY(c->lastErrorHandled()); // said already
+    QCOMPARE(scalarSql(db(), u"select count(*) from ClientData where TEL = '010-7'"_s).toInt(), 0);
+    if (deletedElsewhere) {
+        QCOMPARE(c->value(u"ID"_s).toString(), u"C0008"_s); // the deleted row left the list
+        return;
+    }
+    // Nothing lost: the other field waits, and the mended one goes through.
+    QCOMPARE(c->value(u"TEL"_s).toString(), u"010-7"_s);
+    nameEdit.setText(u"ab"_s);
+    mapper.submit();
+    QVERIFY2(c->post(), qPrintable(c->lastError()));
+    QCOMPARE(
+        scalarSql(db(), u"select CoName || TEL from ClientData where ID = 'C0007'"_s).toString(),
+        u"ab010-7"_s);
 }
 
 QTEST_MAIN(TestCursorViews)
