@@ -272,6 +272,22 @@ BoundSql CursorSql::count() const
     return sql;
 }
 
+BoundSql CursorSql::keptCount() const
+{
+    static const QRegularExpression whole(u"^\\s*select\\s+\\*\\s+from\\s+(\\w+)\\s*$"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = whole.match(base);
+    if (engine != SqlEngine::PostgreSQL || !conditions.isEmpty() || matchNothing || !m.hasMatch())
+        return {};
+    const QString table = m.captured(1).toLower();
+    for (const QString &counted : Schema::countedTables()) {
+        if (counted.toLower() == table)
+            return {u"SELECT RowCount FROM RowCounts WHERE TableName = :tv_table"_s,
+                    {{u":tv_table"_s, table}}};
+    }
+    return {};
+}
+
 BoundSql CursorSql::countBeyond(const QVariantList &anchor, bool forward, int part, int cap) const
 {
     BoundSql sql;

@@ -88,6 +88,9 @@ public:
     // The rows of one part, counting no further than cap when it is given.
     BoundSql countBeyond(const QVariantList &anchor, bool forward, int part, int cap = 0) const;
     BoundSql count() const;
+    // The server's own figure for a whole counted table (no text when the
+    // statement is anything else): the same number count() gives, at once.
+    BoundSql keptCount() const;
     BoundSql rowByKey(const QVariant &keyValue) const;
     // The first key, in the cursor's order, of a row whose column equals value.
     BoundSql firstKeyWhere(const QString &column, const QVariant &value) const;

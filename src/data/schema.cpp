@@ -301,6 +301,8 @@ QStringList Schema::upgradeStatements(int version, SqlEngine engine)
         if (indexed)
             statements << u"ANALYZE "_s + t.name;
     }
+    if (version == 4)
+        statements << rowCountStatements(engine);
     return statements;
 }
 
@@ -309,5 +311,53 @@ QStringList Schema::createStatements(SqlEngine engine)
     QStringList statements;
     for (const TableDef &t : tables())
         statements << createStatements(t, engine);
+    return statements << rowCountStatements(engine);
+}
+
+const QStringList &Schema::countedTables()
+{
+    static const QStringList tables{u"ClientData"_s,   u"LinkMan"_s,     u"ClientVisit"_s,
+                                    u"ProductInfo"_s,  u"ProductSell"_s, u"SellDetail"_s,
+                                    u"tb_Client_rc"_s, u"Log"_s};
+    return tables;
+}
+
+QStringList Schema::rowCountStatements(SqlEngine engine)
+{
+    // Counting millions of rows takes the server a good part of a second;
+    // the lists as they open ask for it often (the last page, a row near
+    // the end). Its triggers keep the figure of each table, in the same
+    // transaction as the rows. SQLite counts its own quickly enough.
+    if (engine != SqlEngine::PostgreSQL)
+        return {};
+    QStringList statements{
+        u"CREATE TABLE RowCounts (TableName varchar(50) PRIMARY KEY, RowCount bigint NOT NULL)"_s,
+        u"CREATE FUNCTION tavrel_count_rows() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+        "BEGIN\n"
+        "    IF TG_OP = 'INSERT' THEN\n"
+        "        UPDATE RowCounts SET RowCount = RowCount + (SELECT count(*) FROM changed)\n"
+        "            WHERE TableName = TG_TABLE_NAME;\n"
+        "    ELSIF TG_OP = 'DELETE' THEN\n"
+        "        UPDATE RowCounts SET RowCount = RowCount - (SELECT count(*) FROM changed)\n"
+        "            WHERE TableName = TG_TABLE_NAME;\n"
+        "    ELSE\n"
+        "        UPDATE RowCounts SET RowCount = 0 WHERE TableName = TG_TABLE_NAME;\n"
+        "    END IF;\n"
+        "    RETURN NULL;\n"
+        "END $$"_s};
+    for (const QString &table : countedTables()) {
+        const QString name = table.toLower(); // as the server spells it
+        statements
+            << u"CREATE TRIGGER tr_%1_count_insert AFTER INSERT ON %1 REFERENCING NEW "
+               "TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION tavrel_count_rows()"_s.arg(
+                   name)
+            << u"CREATE TRIGGER tr_%1_count_delete AFTER DELETE ON %1 REFERENCING OLD "
+               "TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION tavrel_count_rows()"_s.arg(
+                   name)
+            << u"CREATE TRIGGER tr_%1_count_truncate AFTER TRUNCATE ON %1 FOR EACH "
+               "STATEMENT EXECUTE FUNCTION tavrel_count_rows()"_s.arg(name)
+            << u"INSERT INTO RowCounts (TableName, RowCount) SELECT '%1', count(*) FROM %1"_s.arg(
+                   name);
+    }
     return statements;
 }

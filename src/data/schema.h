@@ -62,6 +62,10 @@ public:
     // CREATE TABLE and CREATE INDEX statements for one engine.
     static QStringList createStatements(SqlEngine engine);
     static QStringList createStatements(const TableDef &table, SqlEngine engine);
+    // The tables whose rows the server counts as they come and go, and the
+    // table, function and triggers that keep those figures.
+    static const QStringList &countedTables();
+    static QStringList rowCountStatements(SqlEngine engine);
     // What brings the tables and indexes from version - 1 to version.
     static QStringList upgradeStatements(int version, SqlEngine engine);
     static QString indexName(const TableDef &table, const IndexDef &index);

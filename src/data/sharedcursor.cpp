@@ -564,10 +564,16 @@ int SharedCursor::totalCount()
     if (m_rows.total() >= 0)
         return m_rows.total();
     int total = 0;
-    if (!countRows(m_sql.count(), &total))
+    if (!countAll(&total))
         return m_rows.count();
     m_rows.setTotal(total);
     return m_rows.total();
+}
+
+bool SharedCursor::countAll(int *total)
+{
+    const BoundSql kept = m_sql.keptCount();
+    return (!kept.text.isEmpty() && countRows(kept, total)) || countRows(m_sql.count(), total);
 }
 
 bool SharedCursor::countRows(const BoundSql &sql, int *count)
@@ -645,7 +651,7 @@ bool SharedCursor::placeOf(const Row &row, int uncounted, int *position)
         if (total >= 0) {
             total += uncounted;
         } else {
-            if (!countRows(m_sql.count(), &total))
+            if (!countAll(&total))
                 return false;
             m_rows.setTotal(total - uncounted);
         }

@@ -156,6 +156,8 @@ private:
     // A column of the table the cursor writes (not one joined in).
     bool isWritable(int column) const;
     bool countRows(const BoundSql &sql, int *count);
+    // All the rows of the statement; the server's kept figure where it has one.
+    bool countAll(int *total);
     // Rows after (forward) or before the anchor, counting no further than cap.
     bool countBeyond(const QVariantList &anchor, bool forward, int cap, int *count);
     // The place of a stored row in the cursor's order; uncounted is 1 for a

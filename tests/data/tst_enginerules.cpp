@@ -2,6 +2,7 @@
 #include "sharedcursor.h"
 #include "sqlhelpers.h"
 #include "testdatabase.h"
+#include "transaction.h"
 
 #include <QTest>
 
@@ -25,6 +26,7 @@ private slots:
     void moneyIsRoundedToCents_data();
     void moneyIsRoundedToCents();
     void nulCharactersAreRefused();
+    void countsFollowEveryWrite();
     void joinsNameTheTableTheyWrite();
 
 private:
@@ -280,6 +282,35 @@ void TestEngineRules::nulCharactersAreRefused()
     QVERIFY2(c->post(), qPrintable(c->lastError()));
     QVERIFY(!c->setFilter({{u"Remark"_s, FilterOp::Equal, withNul}}));
     QCOMPARE(c->lastError(), nulCharacterMessage());
+}
+
+// The number of rows of a whole table, however the server comes by it,
+// is the number of rows stored, after every kind of write.
+void TestEngineRules::countsFollowEveryWrite()
+{
+    auto c = cursor(u"select * from ClientVisit"_s);
+    QVERIFY(c->open());
+    QCOMPARE(c->totalCount(), 4);
+    QVERIFY(exec(u"insert into ClientVisit (ClientName) values ('x'), ('y'), ('z')"_s));
+    QVERIFY(exec(u"delete from ClientVisit where ClientName = 'Other'"_s));
+    {
+        Transaction undone(db());
+        QVERIFY(exec(u"insert into ClientVisit (ClientName) values ('w')"_s));
+    }
+    QVERIFY(c->requery());
+    QCOMPARE(c->totalCount(), 6);
+    if (TestDatabase::isPostgres()) // the figure the server keeps
+        QCOMPARE(scalarSql(db(), u"select RowCount from RowCounts where TableName = 'clientvisit'"_s)
+                     .toInt(),
+                 6);
+    QVERIFY(c->last());
+    QCOMPARE(c->currentRow(), 5);
+    QCOMPARE(c->value(u"ClientName"_s).toString(), u"z"_s);
+    QVERIFY(exec(TestDatabase::isPostgres() ? u"truncate ClientVisit"_s
+                                            : u"delete from ClientVisit"_s));
+    QVERIFY(c->requery());
+    QCOMPARE(c->totalCount(), 0);
+    QVERIFY(!c->last());
 }
 
 void TestEngineRules::joinsNameTheTableTheyWrite()
