@@ -1,8 +1,6 @@
 #pragma once
 
-#include "cursorcolumns.h"
-#include "cursorsql.h"
-#include "rowblocks.h"
+#include "cursorreader.h"
 #include "schema.h"
 
 #include <QAbstractTableModel>
@@ -38,10 +36,10 @@ public:
 
     // The statement may be replaced only while the cursor is closed.
     bool setStatement(const QString &statement);
-    QString statement() const { return m_sql.base; }
+    QString statement() const { return m_db.sql.base; }
     // The table rows are written to; by default the one the statement reads.
     void setTable(const QString &table);
-    QString table() const { return m_table; }
+    QString table() const { return m_db.table; }
     void setParameter(const QString &name, const QVariant &value);
     QVariant parameter(const QString &name) const;
     void clearParameters();
@@ -52,7 +50,7 @@ public:
     SharedCursor *master() const { return m_master; }
 
     bool setSort(const QList<SortKey> &keys);
-    QList<SortKey> sort() const { return m_sql.sort; }
+    QList<SortKey> sort() const { return m_db.sql.sort; }
     bool setFilter(const QList<FilterCondition> &conditions);
     QList<FilterCondition> filter() const { return m_filter; }
 
@@ -92,9 +90,9 @@ public:
     bool locate(const QString &column, const QVariant &value);
     bool locateKey(const QVariant &key);
 
-    QStringList columns() const { return m_cols.names; }
+    QStringList columns() const { return m_db.cols.names; }
     int columnIndex(const QString &column) const; // case-insensitive, -1 when absent
-    QString keyColumn() const { return m_sql.key; }
+    QString keyColumn() const { return m_db.sql.key; }
     QVariant value(const QString &column) const;
     QVariant valueAt(int row, const QString &column) const;
     QVariant keyValue() const;
@@ -144,33 +142,19 @@ private:
     const Row *rowAt(int row) const;
     void setCurrent(int row);
     bool makeKnown(int position, bool notify);
-    bool readRows(const RowBlocks::Read &read, QList<Row> *rows);
     bool fetchFirstBlock(QString *error);
-    bool checkJoin();
-    Row convertRow(const class QSqlRecord &record) const;
     void calculate(Row &row) const;
-    bool readRowByKey(const QVariant &key, Row *row, bool *found);
-    QVariantList anchorValues(const Row &row) const;
-    // The same values in every column of the cursor's order.
-    bool sameOrder(const Row &a, const Row &b) const;
     // A column of the table the cursor writes (not one joined in).
     bool isWritable(int column) const;
-    bool countRows(const BoundSql &sql, int *count);
-    // All the rows of the statement; the server's kept figure where it has one.
-    bool countAll(int *total);
-    // Rows after (forward) or before the anchor, counting no further than cap.
-    bool countBeyond(const QVariantList &anchor, bool forward, int cap, int *count);
     // The place of a stored row in the cursor's order; uncounted is 1 for a
     // row just added that the known total does not hold yet.
     bool placeOf(const Row &row, int uncounted, int *position);
-    bool isIndexed(const QString &column) const;
     // Moves the row shown at from to its place target, growing the rows
     // known to reach it; counted tells whether from is a stored row or the
     // pending new one.
     void placeRow(int from, bool counted, int target, const Row &row);
     void removeShownRow(int row, int current);
     void emitChanged(int row, const Row &before, const Row &after);
-    bool exec(class QSqlQuery &query, const BoundSql &sql);
     class TableWriter writer() const;
     bool checkColumn(const QString &column) const;
     void captureMasterLinks();
@@ -184,19 +168,14 @@ private:
     QList<ColumnValue> storedValues(const Row &row) const;
     void setError(const QString &error);
 
-    QString m_connection;
-    CursorSql m_sql;
-    QString m_table;
+    CursorReader m_db;         // the statement, its columns, and what is read through it
     bool m_tableNamed = false; // given by setTable, not read from the statement
     QList<FilterCondition> m_filter;
     QPointer<SharedCursor> m_master;
     QList<QPair<QString, QString>> m_links;
     QList<QPair<QString, Calculation>> m_calculations;
 
-    CursorColumns m_cols;
-
     RowBlocks m_rows;
-    bool m_columnsStale = true;
 
     int m_current = -1;
     State m_state = State::Inactive;
