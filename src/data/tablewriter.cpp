@@ -38,6 +38,18 @@ QString TableWriter::stillHolds(const QList<ColumnValue> &originals, QVariantMap
     return parts.isEmpty() ? QString() : u" AND "_s + parts.join(u" AND "_s);
 }
 
+bool TableWriter::changeOneRow(const BoundSql &sql, QString *error)
+{
+    QSqlQuery query(m_db);
+    if (!execBound(query, sql, error))
+        return false;
+    if (query.numRowsAffected() == 0) {
+        *error = conflictMessage();
+        return false;
+    }
+    return true;
+}
+
 bool TableWriter::update(const QList<ColumnValue> &values, const QList<ColumnValue> &originals,
                          const QVariant &key, QString *error)
 {
@@ -52,14 +64,7 @@ bool TableWriter::update(const QList<ColumnValue> &values, const QList<ColumnVal
         u"UPDATE %1 SET %2 WHERE %3 = :tv_key"_s.arg(m_table, assignments.join(u", "_s), m_key) +
         stillHolds(originals, &sql.values);
     sql.values.insert(u":tv_key"_s, toDbValue(key));
-    QSqlQuery query(m_db);
-    if (!execBound(query, sql, error))
-        return false;
-    if (query.numRowsAffected() == 0) {
-        *error = conflictMessage();
-        return false;
-    }
-    return true;
+    return changeOneRow(sql, error);
 }
 
 bool TableWriter::insert(const QList<ColumnValue> &values, QVariant *key, QString *error)
@@ -92,14 +97,7 @@ bool TableWriter::remove(const QVariant &key, const QList<ColumnValue> &original
     sql.text = u"DELETE FROM %1 WHERE %2 = :tv_key"_s.arg(m_table, m_key) +
                stillHolds(originals, &sql.values);
     sql.values.insert(u":tv_key"_s, toDbValue(key));
-    QSqlQuery query(m_db);
-    if (!execBound(query, sql, error))
-        return false;
-    if (query.numRowsAffected() == 0) {
-        *error = conflictMessage();
-        return false;
-    }
-    return true;
+    return changeOneRow(sql, error);
 }
 
 bool TableWriter::exists(const QVariant &key, bool *found, QString *error)

@@ -27,6 +27,8 @@ public:
     static QString conflictMessage();
 
 private:
+    // Runs an update or delete of one row; no row changed is a conflict.
+    bool changeOneRow(const BoundSql &sql, QString *error);
     QString stillHolds(const QList<ColumnValue> &originals, QVariantMap *values) const;
 
     QSqlDatabase m_db;
