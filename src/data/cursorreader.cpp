@@ -107,6 +107,17 @@ bool CursorReader::checkJoin(bool tableNamed)
         }
         seen.insert(name);
     }
+    // Every column of the table written, so that its rows can be checked
+    // and saved whole, and no joined column passes for one of them.
+    if (const TableDef *def = Schema::table(table)) {
+        for (const ColumnDef &c : def->columns) {
+            if (!seen.contains(c.name.toLower())) {
+                fail(u"a statement with a join must return every column of %1; %2 is missing"_s.arg(
+                    def->name, c.name));
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -185,13 +196,17 @@ bool CursorReader::countBeyond(const QVariantList &anchor, bool forward, int cap
     return true;
 }
 
-bool CursorReader::countAll(int *total)
+bool CursorReader::countAll(int known, int *total)
 {
+    // A kept figure below the rows already read cannot be right (data
+    // loaded with the triggers off): then the rows are counted.
     const BoundSql kept = sql.keptCount();
-    return (!kept.text.isEmpty() && countOf(kept, total)) || countOf(sql.count(), total);
+    if (!kept.text.isEmpty() && countOf(kept, total) && *total >= known)
+        return true;
+    return countOf(sql.count(), total);
 }
 
-bool CursorReader::placeOf(const Row &row, int uncounted, int *total, int *position)
+bool CursorReader::placeOf(const Row &row, int uncounted, int known, int *total, int *position)
 {
     const QVariantList anchor = anchorValues(row);
     int before = 0;
@@ -210,7 +225,7 @@ bool CursorReader::placeOf(const Row &row, int uncounted, int *total, int *posit
         if (all >= 0) {
             all += uncounted;
         } else {
-            if (!countAll(&all))
+            if (!countAll(known + uncounted, &all))
                 return false;
             *total = all - uncounted;
         }

@@ -49,13 +49,14 @@ public:
     bool countOf(const BoundSql &bound, int *result);
     // Rows after (forward) or before the anchor, counting no further than cap.
     bool countBeyond(const QVariantList &anchor, bool forward, int cap, int *counted);
-    // All the rows of the statement; the server's kept figure where it has one.
-    bool countAll(int *total);
+    // All the rows of the statement, at least known of them; the server's
+    // kept figure where it has one.
+    bool countAll(int known, int *total);
     // The place of a stored row in the order, counting as few rows as it
     // can. *total is the number of rows known (-1: not known), set when it
     // had to be counted; uncounted is 1 for a row just added that the known
-    // number does not hold yet.
-    bool placeOf(const Row &row, int uncounted, int *total, int *position);
+    // number does not hold yet; known the rows read so far.
+    bool placeOf(const Row &row, int uncounted, int known, int *total, int *position);
 
     bool exec(QSqlQuery &query, const BoundSql &bound);
 

@@ -93,9 +93,12 @@ QString CursorSql::sortExpression(const QString &name) const
     return column(name);
 }
 
-QString CursorSql::condition(const FilterCondition &c, const QString &placeholder) const
+QString CursorSql::condition(const FilterCondition &c, const QString &bound) const
 {
     const bool text = isTextType(typeOf(c.column));
+    // Fixed-width text compares without the blanks that pad it.
+    const bool fixed = typeOf(c.column) == ColumnType::FixedChar;
+    const QString placeholder = fixed ? u"rtrim(%1)"_s.arg(bound) : bound;
     switch (c.op) {
     case FilterOp::IsNull:
         return column(c.column) + u" IS NULL"_s;
@@ -104,10 +107,9 @@ QString CursorSql::condition(const FilterCondition &c, const QString &placeholde
     case FilterOp::Like:
         // SQLite's LIKE already ignores the case of Latin letters.
         if (engine == SqlEngine::SQLite)
-            return u"%1 LIKE %2"_s.arg(displayText(c.column), placeholder);
+            return u"%1 LIKE %2"_s.arg(displayText(c.column), bound);
         // No escape character: a backslash is an ordinary one, as on SQLite.
-        return u"%1 LIKE %2 ESCAPE ''"_s.arg(foldedText(displayText(c.column)),
-                                             foldedText(placeholder));
+        return u"%1 LIKE %2 ESCAPE ''"_s.arg(foldedText(displayText(c.column)), foldedText(bound));
     case FilterOp::Equal:
     case FilterOp::NotEqual:
         if (text)
@@ -115,6 +117,12 @@ QString CursorSql::condition(const FilterCondition &c, const QString &placeholde
                                      foldedText(placeholder));
         return u"%1 %2 %3"_s.arg(column(c.column), opText(c.op), placeholder);
     default:
+        if (fixed) {
+            const QString shown = engine == SqlEngine::PostgreSQL
+                                      ? u"CAST(%1 AS text) COLLATE \"C\""_s.arg(column(c.column))
+                                      : displayText(c.column);
+            return u"%1 %2 %3"_s.arg(shown, opText(c.op), placeholder);
+        }
         return u"%1 %2 %3"_s.arg(sortExpression(c.column), opText(c.op), placeholder);
     }
 }
@@ -282,7 +290,8 @@ BoundSql CursorSql::keptCount() const
     const QString table = m.captured(1).toLower();
     for (const QString &counted : Schema::countedTables()) {
         if (counted.toLower() == table)
-            return {u"SELECT RowCount FROM RowCounts WHERE TableName = :tv_table"_s,
+            return {u"SELECT coalesce(sum(Delta), 0) FROM RowCountDeltas WHERE TableName = "
+                    ":tv_table"_s,
                     {{u":tv_table"_s, table}}};
     }
     return {};

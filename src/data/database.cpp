@@ -27,7 +27,9 @@ std::function<void(const QString &)> &beforePlacingHook()
 bool openSQLiteConnection(QSqlDatabase db, const QString &path, QString *error)
 {
     db.setDatabaseName(path);
-    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(Database::CommandTimeoutSeconds * 1000));
+    // Another workstation may be upgrading the file: even its first read
+    // waits for that. The upgrade check sets the ordinary time-out again.
+    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(Migrations::UpgradeWaitMs));
     if (!db.open()) {
         *error = db.lastError().text();
         return false;

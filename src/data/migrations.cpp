@@ -16,9 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How long a start waits for another workstation's upgrade of the file.
-constexpr int UpgradeWaitMs = 30 * 60 * 1000;
-
 using Step = std::function<bool(QSqlDatabase, SqlEngine, QString *)>;
 
 bool execAll(QSqlDatabase db, const QStringList &statements, QString *error)
@@ -166,6 +163,14 @@ bool Migrations::migrate(QSqlDatabase db, SqlEngine engine, IfEmpty ifEmpty, QSt
     if (!ok)
         *error = lock.lastError().text();
     ok = ok && migrateLocked(db, engine, ifEmpty, error);
+    if (ok) {
+        // Housekeeping while no other workstation upgrades or folds.
+        QSqlQuery fold(db);
+        for (const QString &statement : Schema::rowCountCompaction(engine)) {
+            if (!fold.exec(statement))
+                qWarning("row counts not folded: %s", qPrintable(fold.lastError().text()));
+        }
+    }
     if (server)
         lock.exec(u"SELECT pg_advisory_unlock(7150)"_s);
     lock.exec(server ? u"SET statement_timeout = %1"_s.arg(Database::CommandTimeoutSeconds * 1000)

@@ -13,6 +13,9 @@
 class Migrations
 {
 public:
+    // How long a start waits for another workstation's upgrade.
+    static constexpr int UpgradeWaitMs = 30 * 60 * 1000;
+
     static int latestVersion();
     // The version stored in the database; 0 without our SchemaVersion table.
     static int currentVersion(QSqlDatabase db);

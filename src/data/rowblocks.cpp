@@ -30,9 +30,11 @@ void RowBlocks::setKnown(int count, bool atEnd)
 
 void RowBlocks::setTotal(int total)
 {
+    // Rows already shown stay: fewer rows than that (deleted elsewhere
+    // meanwhile) show when the cursor is read again.
     m_total = total;
     if (total >= 0 && m_count >= total)
-        setKnown(total, true);
+        setKnown(m_count, true);
 }
 
 void RowBlocks::remember(int position, const Row &row) const

@@ -326,22 +326,29 @@ QStringList Schema::rowCountStatements(SqlEngine engine)
 {
     // Counting millions of rows takes the server a good part of a second;
     // the lists as they open ask for it often (the last page, a row near
-    // the end). Its triggers keep the figure of each table, in the same
-    // transaction as the rows. SQLite counts its own quickly enough.
+    // the end). Its triggers note what each statement added or took away,
+    // in the same transaction as the rows, as rows of their own: no lock
+    // is shared between writers. SQLite counts its own quickly enough.
     if (engine != SqlEngine::PostgreSQL)
         return {};
     QStringList statements{
-        u"CREATE TABLE RowCounts (TableName varchar(50) PRIMARY KEY, RowCount bigint NOT NULL)"_s,
-        u"CREATE FUNCTION tavrel_count_rows() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+        u"CREATE TABLE RowCountDeltas (TableName varchar(50) NOT NULL, Delta bigint NOT NULL)"_s,
+        u"CREATE INDEX ix_RowCountDeltas_TableName ON RowCountDeltas (TableName)"_s,
+        // The search path is fixed, so that a restore, which empties it,
+        // still finds the table.
+        u"CREATE FUNCTION tavrel_count_rows() RETURNS trigger LANGUAGE plpgsql "
+        "SET search_path FROM CURRENT AS $$\n"
+        "DECLARE\n"
+        "    n bigint;\n"
         "BEGIN\n"
-        "    IF TG_OP = 'INSERT' THEN\n"
-        "        UPDATE RowCounts SET RowCount = RowCount + (SELECT count(*) FROM changed)\n"
-        "            WHERE TableName = TG_TABLE_NAME;\n"
-        "    ELSIF TG_OP = 'DELETE' THEN\n"
-        "        UPDATE RowCounts SET RowCount = RowCount - (SELECT count(*) FROM changed)\n"
-        "            WHERE TableName = TG_TABLE_NAME;\n"
-        "    ELSE\n"
-        "        UPDATE RowCounts SET RowCount = 0 WHERE TableName = TG_TABLE_NAME;\n"
+        "    IF TG_OP = 'TRUNCATE' THEN\n"
+        "        DELETE FROM RowCountDeltas WHERE TableName = TG_TABLE_NAME;\n"
+        "        RETURN NULL;\n"
+        "    END IF;\n"
+        "    SELECT count(*) INTO n FROM changed;\n"
+        "    IF n > 0 THEN\n"
+        "        INSERT INTO RowCountDeltas (TableName, Delta)\n"
+        "            VALUES (TG_TABLE_NAME, CASE WHEN TG_OP = 'INSERT' THEN n ELSE -n END);\n"
         "    END IF;\n"
         "    RETURN NULL;\n"
         "END $$"_s};
@@ -356,8 +363,23 @@ QStringList Schema::rowCountStatements(SqlEngine engine)
                    name)
             << u"CREATE TRIGGER tr_%1_count_truncate AFTER TRUNCATE ON %1 FOR EACH "
                "STATEMENT EXECUTE FUNCTION tavrel_count_rows()"_s.arg(name)
-            << u"INSERT INTO RowCounts (TableName, RowCount) SELECT '%1', count(*) FROM %1"_s.arg(
+            << u"INSERT INTO RowCountDeltas (TableName, Delta) SELECT '%1', count(*) FROM %1"_s.arg(
                    name);
+    }
+    return statements;
+}
+
+QStringList Schema::rowCountCompaction(SqlEngine engine)
+{
+    if (engine != SqlEngine::PostgreSQL)
+        return {};
+    // The notes of each table summed into one; writers meanwhile only add
+    // notes of their own, which this leaves alone.
+    QStringList statements;
+    for (const QString &table : countedTables()) {
+        statements << u"WITH gone AS (DELETE FROM RowCountDeltas WHERE TableName = '%1' "
+                      "RETURNING Delta) INSERT INTO RowCountDeltas (TableName, Delta) "
+                      "SELECT '%1', coalesce(sum(Delta), 0) FROM gone"_s.arg(table.toLower());
     }
     return statements;
 }

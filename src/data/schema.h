@@ -66,6 +66,8 @@ public:
     // table, function and triggers that keep those figures.
     static const QStringList &countedTables();
     static QStringList rowCountStatements(SqlEngine engine);
+    // Folds the notes the triggers left into one figure a table.
+    static QStringList rowCountCompaction(SqlEngine engine);
     // What brings the tables and indexes from version - 1 to version.
     static QStringList upgradeStatements(int version, SqlEngine engine);
     static QString indexName(const TableDef &table, const IndexDef &index);

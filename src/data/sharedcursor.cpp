@@ -324,10 +324,12 @@ bool SharedCursor::refreshRow()
         if (!placeOf(stored, 0, &target))
             return false;
         placeRow(m_current, true, target, stored);
+        emit afterScroll(); // details follow the values the row has now
         return true;
     }
     m_rows.replace(m_current, stored);
-    emitChanged(m_current, before, stored);
+    if (emitChanged(m_current, before, stored))
+        emit afterScroll();
     return true;
 }
 
@@ -339,16 +341,20 @@ void SharedCursor::removeShownRow(int row, int current)
     endRemoveRows();
 }
 
-void SharedCursor::emitChanged(int row, const Row &before, const Row &after)
+bool SharedCursor::emitChanged(int row, const Row &before, const Row &after)
 {
+    bool changed = false;
     // Only the cells that changed: an editor bound to the row keeps what the
     // user typed into the others.
     for (int column = 0; column < int(after.size()); ++column) {
         if (column >= before.size() ||
             !CursorValues::same(m_db.cols.types[column], before[column], after[column]) ||
-            before[column].isNull() != after[column].isNull())
+            before[column].isNull() != after[column].isNull()) {
             emit dataChanged(index(row, column), index(row, column));
+            changed = true;
+        }
     }
+    return changed;
 }
 
 const SharedCursor::Row *SharedCursor::rowAt(int row) const
@@ -453,7 +459,7 @@ int SharedCursor::totalCount()
     if (m_rows.total() >= 0)
         return m_rows.total();
     int total = 0;
-    if (!m_db.countAll(&total))
+    if (!m_db.countAll(m_rows.count(), &total))
         return m_rows.count();
     m_rows.setTotal(total);
     return m_rows.total();
@@ -577,6 +583,16 @@ bool SharedCursor::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     if (index.row() != m_current && !setCurrentRow(index.row()))
         return false;
+    if (!isWritable(index.column())) {
+        // A field that only shows a value (a joined or calculated column,
+        // the key the database gives) hands it back unchanged.
+        const QVariant shown = data(index, Qt::EditRole);
+        const ColumnType type = m_db.cols.types.value(index.column());
+        auto empty = [](const QVariant &v) { return v.isNull() || v.toString().isEmpty(); };
+        if ((empty(shown) && empty(value)) ||
+            CursorValues::same(type, shown, CursorValues::fromDb(type, value)))
+            return true;
+    }
     if (setValue(m_db.cols.names.value(index.column()), value))
         return true;
     // A bound field has no caller to tell: say it here, and keep the save

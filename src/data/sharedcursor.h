@@ -154,7 +154,8 @@ private:
     // pending new one.
     void placeRow(int from, bool counted, int target, const Row &row);
     void removeShownRow(int row, int current);
-    void emitChanged(int row, const Row &before, const Row &after);
+    // dataChanged for the cells that differ; whether any did.
+    bool emitChanged(int row, const Row &before, const Row &after);
     class TableWriter writer() const;
     bool checkColumn(const QString &column) const;
     void captureMasterLinks();

@@ -230,7 +230,7 @@ bool SharedCursor::placeOf(const Row &row, int uncounted, int *position)
 {
     int total = m_rows.total();
     const bool known = total >= 0;
-    if (!m_db.placeOf(row, uncounted, &total, position))
+    if (!m_db.placeOf(row, uncounted, m_rows.count(), &total, position))
         return false;
     if (!known && total >= 0)
         m_rows.setTotal(total);
@@ -353,9 +353,11 @@ bool SharedCursor::remove()
 
 bool SharedCursor::isWritable(int column) const
 {
-    if (column < 0 || column >= m_db.cols.dbCount)
+    if (column < 0 || column >= m_db.cols.dbCount ||
+        m_db.cols.types[column] == ColumnType::Identity)
         return false;
-    // A joined column belongs to another table.
+    // A joined column belongs to another table. (A join returns every
+    // column of the table written, so a joined one never takes such a name.)
     const TableDef *def = Schema::table(m_db.table);
     return !def || def->column(m_db.cols.names[column]);
 }

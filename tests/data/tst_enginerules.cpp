@@ -104,6 +104,12 @@ void TestEngineRules::filters_data()
     QTest::newRow("fixed-width text without its padding")
         << u"select * from Log"_s << FilterCondition{u"UserName"_s, FilterOp::Equal, u"Admin"_s}
         << QStringList{u"admin"_s};
+    QTest::newRow("fixed-width text in a range")
+        << u"select * from Log"_s << FilterCondition{u"UserName"_s, FilterOp::LessEqual, u"admin"_s}
+        << QStringList{u"admin"_s};
+    QTest::newRow("fixed-width text against a padded value")
+        << u"select * from Log"_s << FilterCondition{u"UserName"_s, FilterOp::Equal, u"admin  "_s}
+        << QStringList{u"admin"_s};
     QTest::newRow("pattern on money")
         << u"select * from ProductInfo"_s << FilterCondition{u"Price"_s, FilterOp::Like, u"%.50"_s}
         << QStringList{u"纸"_s};
@@ -299,10 +305,19 @@ void TestEngineRules::countsFollowEveryWrite()
     }
     QVERIFY(c->requery());
     QCOMPARE(c->totalCount(), 6);
-    if (TestDatabase::isPostgres()) // the figure the server keeps
-        QCOMPARE(scalarSql(db(), u"select RowCount from RowCounts where TableName = 'clientvisit'"_s)
+    if (TestDatabase::isPostgres()) { // the figure the server keeps
+        QCOMPARE(scalarSql(db(), u"select sum(Delta) from RowCountDeltas "
+                                 "where TableName = 'clientvisit'"_s)
                      .toInt(),
                  6);
+        // Loaded with the triggers off, the figure is too low: rows already
+        // read are not taken back, and the rows are counted instead.
+        QVERIFY(exec(u"delete from RowCountDeltas where TableName = 'clientvisit'"_s));
+        QVERIFY(c->first());
+        QVERIFY(c->requery());
+        QCOMPARE(c->totalCount(), 6);
+        QVERIFY(exec(u"insert into RowCountDeltas (TableName, Delta) values ('clientvisit', 6)"_s));
+    }
     QVERIFY(c->last());
     QCOMPARE(c->currentRow(), 5);
     QCOMPARE(c->value(u"ClientName"_s).toString(), u"z"_s);
@@ -327,6 +342,14 @@ void TestEngineRules::joinsNameTheTableTheyWrite()
     twice->setTable(u"LinkMan"_s);
     QVERIFY(!twice->open());
     QVERIFY2(twice->lastError().contains(u"twice"_s), qPrintable(twice->lastError()));
+
+    // A join returns every column of the table it writes, so that a joined
+    // column can never pass for one of them.
+    auto partial = cursor(u"select l.Num, l.LinkManID, l.Duty, c.FAX from LinkMan l "
+                          "join ClientData c on c.CoName = l.ClientName"_s);
+    partial->setTable(u"LinkMan"_s);
+    QVERIFY(!partial->open());
+    QVERIFY2(partial->lastError().contains(u"every column"_s), qPrintable(partial->lastError()));
 
     auto contacts = cursor(named);
     contacts->setTable(u"LinkMan"_s);

@@ -23,6 +23,7 @@ private slots:
     void mapperKeepsEveryTypedField();
     void mapperFollowsARowThatMoves();
     void gridCellEditorSavesInPlace();
+    void mapperShowsColumnsItCannotWrite();
     void mapperSaysWhatItCouldNotHandOver_data();
     void mapperSaysWhatItCouldNotHandOver();
 
@@ -162,6 +163,38 @@ void TestCursorViews::gridCellEditorSavesInPlace()
     QCOMPARE(view.currentIndex().row(), cell.row());
     QCOMPARE(c->valueAt(cell.row(), u"Address"_s).toString(), u"Chang An Jie 1"_s);
     QCOMPARE(c->valueAt(cell.row(), u"ID"_s).toString(), u"C0030"_s);
+}
+
+// A form shows the key, a calculated and a joined column beside the ones
+// it edits: handing those back unchanged is no refusal.
+void TestCursorViews::mapperShowsColumnsItCannotWrite()
+{
+    auto c = cursor(u"select ClientData.*, ClientData.ID || '/' || ClientData.CoName as Label "
+                    "from ClientData join ClientData other on other.Num = ClientData.Num"_s);
+    c->setTable(u"ClientData"_s);
+    c->addCalculatedColumn(
+        u"Twice"_s, [](const SharedCursor &, const SharedCursor::Row &) { return QVariant(2.0); });
+    c->setSort({{u"ID"_s}});
+    QVERIFY2(c->open(), qPrintable(c->lastError()));
+    QSignalSpy refused(c.get(), &SharedCursor::valueRefused);
+    QDataWidgetMapper mapper;
+    mapper.setModel(c.get());
+    mapper.setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+    QLineEdit key, label, twice, name;
+    for (QLineEdit *shown : {&key, &label, &twice})
+        shown->setReadOnly(true);
+    mapper.addMapping(&key, c->columnIndex(u"Num"_s));
+    mapper.addMapping(&label, c->columnIndex(u"Label"_s));
+    mapper.addMapping(&twice, c->columnIndex(u"Twice"_s));
+    mapper.addMapping(&name, c->columnIndex(u"CoName"_s));
+    mapper.toFirst();
+    QCOMPARE(label.text(), u"C0000/公司0"_s);
+    name.setText(u"改名"_s);
+    QVERIFY(mapper.submit());
+    QVERIFY(refused.isEmpty());
+    QVERIFY2(c->post(), qPrintable(c->lastError()));
+    QCOMPARE(scalarSql(db(), u"select CoName from ClientData where ID = 'C0000'"_s).toString(),
+             u"改名"_s);
 }
 
 void TestCursorViews::mapperSaysWhatItCouldNotHandOver_data()
