@@ -247,16 +247,6 @@ int CursorSql::partsBeyond(const QVariantList &anchor, bool forward) const
     return int(beyond(anchor, forward, &unused).size());
 }
 
-BoundSql CursorSql::select(int limit, int offset) const
-{
-    BoundSql sql;
-    sql.text =
-        u"SELECT * FROM (%1) q%2%3 LIMIT %4 OFFSET %5"_s.arg(base, where(&sql.values), orderBy())
-            .arg(limit)
-            .arg(offset);
-    return sql;
-}
-
 BoundSql CursorSql::seek(const QVariantList *anchor, bool forward, int skip, int limit,
                          int part) const
 {

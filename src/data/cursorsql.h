@@ -73,7 +73,6 @@ public:
     // the last sort key, so that one index serves both.
     QList<SortKey> order() const;
 
-    BoundSql select(int limit, int offset) const;
     // The rows after (forward) or before an anchor row in the cursor's
     // order fall in one or two parts, each one range of an index: where
     // NULLs lie beyond the anchor they are a part of their own, read after

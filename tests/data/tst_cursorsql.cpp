@@ -67,7 +67,7 @@ void TestCursorSql::valuesAreAlwaysBound()
     sql.conditions = {condition};
     sql.sort = {{u"Dates"_s, Qt::DescendingOrder}};
     const QVariantList anchor{QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), 777777};
-    const QList<BoundSql> statements{sql.select(100, 0),
+    const QList<BoundSql> statements{sql.seek(nullptr, true, 0, 100),
                                      sql.seek(&anchor, true, 0, 100),
                                      sql.seek(&anchor, false, 3, 100, 1),
                                      sql.count(),
@@ -86,7 +86,7 @@ void TestCursorSql::valuesAreAlwaysBound()
             QVERIFY2(s.values.contains(m.captured()),
                      qPrintable(m.captured() + u" in "_s + s.text));
     }
-    QVERIFY(sql.select(10, 0).values.values().contains(toDbValue(condition.value)));
+    QVERIFY(sql.seek(nullptr, true, 0, 10).values.values().contains(toDbValue(condition.value)));
 }
 
 void TestCursorSql::orderingIsTheSameOnBothEngines()
@@ -94,16 +94,19 @@ void TestCursorSql::orderingIsTheSameOnBothEngines()
     CursorSql pg = visits(SqlEngine::PostgreSQL);
     pg.sort = {{u"Remark"_s, Qt::AscendingOrder}};
     // Code points and NULL first, spelled out on the server.
-    QVERIFY(pg.select(1, 0).text.endsWith(
-        u"ORDER BY q.Remark COLLATE \"C\" ASC NULLS FIRST, q.Num LIMIT 1 OFFSET 0"_s));
+    QVERIFY(pg.seek(nullptr, true, 0, 1)
+                .text.endsWith(
+                    u"ORDER BY q.Remark COLLATE \"C\" ASC NULLS FIRST, q.Num LIMIT 1 OFFSET 0"_s));
     pg.sort = {{u"Dates"_s, Qt::DescendingOrder}};
     // The key follows the direction of the sort, so one index serves both.
-    QVERIFY(pg.select(1, 0).text.contains(u"ORDER BY q.Dates DESC NULLS LAST, q.Num DESC"_s));
+    QVERIFY(pg.seek(nullptr, true, 0, 1)
+                .text.contains(u"ORDER BY q.Dates DESC NULLS LAST, q.Num DESC"_s));
     CursorSql lite = visits(SqlEngine::SQLite);
     lite.sort = {{u"Dates"_s, Qt::DescendingOrder}};
-    QVERIFY(lite.select(1, 0).text.contains(u"ORDER BY q.Dates DESC, q.Num DESC"_s));
+    QVERIFY(lite.seek(nullptr, true, 0, 1).text.contains(u"ORDER BY q.Dates DESC, q.Num DESC"_s));
     lite.sort = {};
-    QVERIFY(lite.select(1, 0).text.contains(u"ORDER BY q.Num LIMIT"_s)); // unsorted: by key
+    QVERIFY(lite.seek(nullptr, true, 0, 1)
+                .text.contains(u"ORDER BY q.Num LIMIT"_s)); // unsorted: by key
 
     // Equality on text ignores Latin letter case; a pattern reads a date as text.
     pg.conditions = {{u"ClientName"_s, FilterOp::Equal, u"a"_s}};
