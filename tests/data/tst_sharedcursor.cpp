@@ -30,7 +30,6 @@ private slots:
     void detailKeepsTheMastersStoredValues();
     void rowsChangedElsewhereInTheirSortColumn_data();
     void rowsChangedElsewhereInTheirSortColumn();
-    void movingOnFromAnEditThatMovesTheRow();
     void randomWorkAgreesWithAFreshRead_data();
     void randomWorkAgreesWithAFreshRead();
 
@@ -401,6 +400,14 @@ void TestSharedCursor::savedRowsTakeTheirPlaceInTheOrder()
     QCOMPARE(ids.size(), 40);
     QCOMPARE(c->index(5, 1).data().toString(), u"C0006"_s);
 
+    // A click on another row while the edited row's code moves it lands on
+    // the row clicked.
+    QVERIFY(c->setCurrentRow(6));
+    QVERIFY(c->setValue(u"ID"_s, u"Z998"_s));
+    QVERIFY(c->setCurrentRow(8));
+    QCOMPARE(c->value(u"ID"_s).toString(), u"C0009"_s);
+    QCOMPARE(c->currentRow(), 7);
+
     // Moving to another row while a new one is pending lands on the row chosen.
     QVERIFY(c->setCurrentRow(7));
     const QString chosen = c->value(u"ID"_s).toString();
@@ -486,22 +493,6 @@ void TestSharedCursor::rowsChangedElsewhereInTheirSortColumn()
     QCOMPARE(expected.size(), 40);
     std::sort(expected.begin(), expected.end());
     QCOMPARE(allIds(*c), expected);
-}
-
-// A click on another row while the edited row's code moves it: the click
-// lands on the row clicked.
-void TestSharedCursor::movingOnFromAnEditThatMovesTheRow()
-{
-    addClients(40);
-    auto c = cursor(u"select * from ClientData"_s);
-    c->setBlockSize(10);
-    QVERIFY(c->setSort({{u"ID"_s}}));
-    QVERIFY(c->open());
-    QVERIFY(c->setCurrentRow(5));
-    QVERIFY(c->setValue(u"ID"_s, u"Z999"_s));
-    QVERIFY(c->setCurrentRow(8));
-    QCOMPARE(c->value(u"ID"_s).toString(), u"C0008"_s);
-    QCOMPARE(c->currentRow(), 7);
 }
 
 void TestSharedCursor::randomWorkAgreesWithAFreshRead_data()
