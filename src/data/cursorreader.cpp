@@ -81,8 +81,10 @@ bool CursorReader::read(const RowBlocks::Read &read, QList<Row> *rows)
 
 bool CursorReader::checkJoin(bool tableNamed)
 {
-    static const QRegularExpression join(u"\\bjoin\\b"_s,
-                                         QRegularExpression::CaseInsensitiveOption);
+    // JOIN, or tables listed with commas.
+    static const QRegularExpression join(
+        u"\\bjoin\\b|\\bfrom\\s+[\\p{L}\\w.]+(\\s+(as\\s+)?\\w+)?\\s*,"_s,
+        QRegularExpression::CaseInsensitiveOption);
     if (!join.match(sql.base).hasMatch())
         return true;
     // Rows are written to one table and found again by its key: a join
@@ -107,15 +109,19 @@ bool CursorReader::checkJoin(bool tableNamed)
         }
         seen.insert(name);
     }
-    // Every column of the table written, so that its rows can be checked
-    // and saved whole, and no joined column passes for one of them.
-    if (const TableDef *def = Schema::table(table)) {
-        for (const ColumnDef &c : def->columns) {
-            if (!seen.contains(c.name.toLower())) {
-                fail(u"a statement with a join must return every column of %1; %2 is missing"_s.arg(
-                    def->name, c.name));
-                return false;
-            }
+    // Every column of the table written, under its own name, so that its
+    // rows can be checked and saved whole; the statement is trusted to
+    // take them from that table.
+    const TableDef *def = Schema::table(table);
+    if (!def) {
+        fail(u"a statement with a join must name a table of the database; %1 is none"_s.arg(table));
+        return false;
+    }
+    for (const ColumnDef &c : def->columns) {
+        if (!seen.contains(c.name.toLower())) {
+            fail(u"a statement with a join must return every column of %1; %2 is missing"_s.arg(
+                def->name, c.name));
+            return false;
         }
     }
     return true;

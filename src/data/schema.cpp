@@ -342,7 +342,11 @@ QStringList Schema::rowCountStatements(SqlEngine engine)
         "    n bigint;\n"
         "BEGIN\n"
         "    IF TG_OP = 'TRUNCATE' THEN\n"
-        "        DELETE FROM RowCountDeltas WHERE TableName = TG_TABLE_NAME;\n"
+        // A note that takes the sum back to nought: folding keeps the sum,
+        // so a fold running meanwhile cannot bring the old figure back.
+        "        INSERT INTO RowCountDeltas (TableName, Delta)\n"
+        "            SELECT TG_TABLE_NAME, -coalesce(sum(Delta), 0) FROM RowCountDeltas\n"
+        "            WHERE TableName = TG_TABLE_NAME;\n"
         "        RETURN NULL;\n"
         "    END IF;\n"
         "    SELECT count(*) INTO n FROM changed;\n"

@@ -326,6 +326,12 @@ void TestEngineRules::countsFollowEveryWrite()
     QVERIFY(c->requery());
     QCOMPARE(c->totalCount(), 0);
     QVERIFY(!c->last());
+    // Folded at the next start, the notes still sum to what is stored.
+    Database again(u"again"_s);
+    QVERIFY(testDatabase().open(&again));
+    QVERIFY(exec(u"insert into ClientVisit (ClientName) values ('v')"_s));
+    QVERIFY(c->requery());
+    QCOMPARE(c->totalCount(), 1);
 }
 
 void TestEngineRules::joinsNameTheTableTheyWrite()
@@ -337,6 +343,10 @@ void TestEngineRules::joinsNameTheTableTheyWrite()
     auto unnamed = cursor(named);
     QVERIFY(!unnamed->open());
     QVERIFY(unnamed->lastError().contains(u"name the table"_s));
+
+    auto commas = cursor(u"select LinkMan.* from LinkMan, ClientData where CoName = ClientName"_s);
+    QVERIFY(!commas->open()); // a join written with commas is a join too
+    QVERIFY(commas->lastError().contains(u"name the table"_s));
 
     auto twice = cursor(u"select * from LinkMan join ClientData on CoName = ClientName"_s);
     twice->setTable(u"LinkMan"_s);
