@@ -54,6 +54,18 @@ void TestCursorViews::cleanup()
     closeDatabase();
 }
 
+// An editor's fields bound to the cursor's columns, on its current row.
+static void bind(QDataWidgetMapper &mapper, SharedCursor &cursor,
+                 const QList<QPair<QLineEdit *, QString>> &fields,
+                 QDataWidgetMapper::SubmitPolicy policy)
+{
+    mapper.setModel(&cursor);
+    mapper.setSubmitPolicy(policy);
+    for (const auto &[field, column] : fields)
+        mapper.addMapping(field, cursor.columnIndex(column));
+    mapper.setCurrentIndex(cursor.currentRow());
+}
+
 std::unique_ptr<SharedCursor> TestCursorViews::clients() const
 {
     auto c = cursor(u"select * from ClientData"_s);
@@ -69,12 +81,9 @@ void TestCursorViews::mapperKeepsEveryTypedField()
     QVERIFY(c->open());
     QVERIFY(c->locate(u"ID"_s, u"C0420"_s));
     QDataWidgetMapper mapper;
-    mapper.setModel(c.get());
-    mapper.setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
     QLineEdit name, address;
-    mapper.addMapping(&name, c->columnIndex(u"CoName"_s));
-    mapper.addMapping(&address, c->columnIndex(u"Address"_s));
-    mapper.setCurrentIndex(c->currentRow());
+    bind(mapper, *c, {{&name, u"CoName"_s}, {&address, u"Address"_s}},
+         QDataWidgetMapper::ManualSubmit);
     QCOMPARE(name.text(), u"公司420"_s);
 
     // Another workstation changed a column the user does not edit.
@@ -108,11 +117,8 @@ void TestCursorViews::mapperFollowsARowThatMoves()
     QVERIFY(c->open());
     QVERIFY(c->locate(u"ID"_s, u"C0010"_s));
     QDataWidgetMapper mapper;
-    mapper.setModel(c.get());
     QLineEdit id, name;
-    mapper.addMapping(&id, c->columnIndex(u"ID"_s));
-    mapper.addMapping(&name, c->columnIndex(u"CoName"_s));
-    mapper.setCurrentIndex(c->currentRow());
+    bind(mapper, *c, {{&id, u"ID"_s}, {&name, u"CoName"_s}}, QDataWidgetMapper::AutoSubmit);
     // The new code sorts far beyond the rows read so far.
     QVERIFY(c->setValue(u"ID"_s, u"C0555x"_s));
     QVERIFY(c->setValue(u"CoName"_s, u"搬家"_s));
@@ -219,12 +225,9 @@ void TestCursorViews::mapperSaysWhatItCouldNotHandOver()
     QVERIFY(c->locate(u"ID"_s, u"C0007"_s));
     QSignalSpy refused(c.get(), &SharedCursor::valueRefused);
     QDataWidgetMapper mapper;
-    mapper.setModel(c.get());
-    mapper.setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
     QLineEdit nameEdit, telEdit;
-    mapper.addMapping(&nameEdit, c->columnIndex(u"CoName"_s));
-    mapper.addMapping(&telEdit, c->columnIndex(u"TEL"_s));
-    mapper.setCurrentIndex(c->currentRow());
+    bind(mapper, *c, {{&nameEdit, u"CoName"_s}, {&telEdit, u"TEL"_s}},
+         QDataWidgetMapper::ManualSubmit);
     if (deletedElsewhere)
         QVERIFY(execSql(m_otherWorkstation->connection(),
                         u"delete from ClientData where ID = 'C0007'"_s));
