@@ -5,7 +5,7 @@
 //
 //   bench-lists FOLDER
 
-#include "dm1.h"
+#include "data/dm1.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -4,8 +4,8 @@
 //
 //   bench-startup FOLDER
 
-#include "dm1.h"
-#include "reminderqueries.h"
+#include "data/dm1.h"
+#include "data/reminderqueries.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

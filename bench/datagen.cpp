@@ -6,8 +6,8 @@
 // FOLDER (default: the current one) holds Connect.udl; without one the
 // embedded database "ZAVO.db" is created there, as at the program's first run.
 
-#include "database.h"
-#include "datalink.h"
+#include "data/database.h"
+#include "data/datalink.h"
 #include "demodata.h"
 
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sqlengine.h"
+#include "data/sqlengine.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reminderqueries.h"
-#include "usersession.h"
+#include "data/reminderqueries.h"
+#include "users/usersession.h"
 
 #include <QHash>
 #include <QMainWindow>

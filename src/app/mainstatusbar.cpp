@@ -1,6 +1,6 @@
 #include "mainstatusbar.h"
 
-#include "clock.h"
+#include "base/clock.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "mdibackground.h"
 
-#include "appicons.h"
+#include "app/appicons.h"
 
 #include <QDir>
 #include <QFileInfo>

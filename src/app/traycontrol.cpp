@@ -1,6 +1,6 @@
 #include "traycontrol.h"
 
-#include "appicons.h"
+#include "app/appicons.h"
 
 #include <QAction>
 #include <QMenu>

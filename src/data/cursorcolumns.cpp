@@ -1,6 +1,6 @@
 #include "cursorcolumns.h"
 
-#include "cursorvalues.h"
+#include "data/cursorvalues.h"
 
 #include <QSqlField>
 #include <QSqlRecord>

@@ -1,6 +1,6 @@
 #include "cursorreader.h"
 
-#include "cursorvalues.h"
+#include "data/cursorvalues.h"
 
 #include <QRegularExpression>
 #include <QSet>

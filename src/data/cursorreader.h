@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cursorcolumns.h"
-#include "cursorsql.h"
-#include "rowblocks.h"
+#include "data/cursorcolumns.h"
+#include "data/cursorsql.h"
+#include "data/rowblocks.h"
 
 #include <QSqlDatabase>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "schema.h"
-#include "sqlengine.h"
+#include "data/schema.h"
+#include "data/sqlengine.h"
 
 #include <QHash>
 #include <QList>

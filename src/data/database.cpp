@@ -1,6 +1,6 @@
 #include "database.h"
 
-#include "migrations.h"
+#include "data/migrations.h"
 
 #include <QDir>
 #include <QFile>

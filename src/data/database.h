@@ -1,7 +1,7 @@
 #pragma once
 
-#include "datalink.h"
-#include "sqlengine.h"
+#include "data/datalink.h"
+#include "data/sqlengine.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "dm1.h"
 
-#include "desktopshell.h"
-#include "messagebox.h"
+#include "base/desktopshell.h"
+#include "base/messagebox.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database.h"
-#include "sharedcursor.h"
-#include "vocabulary.h"
+#include "data/database.h"
+#include "data/sharedcursor.h"
+#include "data/vocabulary.h"
 
 #include <QObject>
 #include <QSqlQuery>

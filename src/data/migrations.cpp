@@ -1,11 +1,11 @@
 #include "migrations.h"
 
-#include "database.h"
+#include "data/database.h"
 
-#include "referencedata.h"
-#include "schema.h"
-#include "schemaupgrades.h"
-#include "transaction.h"
+#include "data/referencedata.h"
+#include "data/schema.h"
+#include "data/schemaupgrades.h"
+#include "data/transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #include "reminderqueries.h"
 
-#include "dm1.h"
+#include "data/dm1.h"
 
 #include <QSqlQuery>
 

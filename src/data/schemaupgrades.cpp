@@ -1,6 +1,6 @@
 #include "schemaupgrades.h"
 
-#include "schema.h"
+#include "data/schema.h"
 
 using namespace Qt::StringLiterals;
 

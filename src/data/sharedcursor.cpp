@@ -1,6 +1,6 @@
 #include "sharedcursor.h"
 
-#include "cursorvalues.h"
+#include "data/cursorvalues.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

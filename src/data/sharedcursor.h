@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cursorreader.h"
-#include "schema.h"
+#include "data/cursorreader.h"
+#include "data/schema.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

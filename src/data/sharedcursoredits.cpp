@@ -1,11 +1,11 @@
 // The edits of a shared cursor: beginning them, the values typed, saving
 // new and changed rows in their place in the order, cancelling, deleting.
 
-#include "sharedcursor.h"
+#include "data/sharedcursor.h"
 
-#include "cursorvalues.h"
-#include "tablewriter.h"
-#include "transaction.h"
+#include "data/cursorvalues.h"
+#include "data/tablewriter.h"
+#include "data/transaction.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cursorsql.h"
+#include "data/cursorsql.h"
 
 #include <QSqlDatabase>
 

@@ -1,6 +1,6 @@
 #include "transaction.h"
 
-#include "sharedcursor.h"
+#include "data/sharedcursor.h"
 
 #include <QHash>
 #include <QSqlError>

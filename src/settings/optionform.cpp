@@ -1,9 +1,9 @@
 #include "optionform.h"
 
-#include "autorun.h"
-#include "choicegroup.h"
-#include "named.h"
-#include "settings.h"
+#include "settings/autorun.h"
+#include "settings/settings.h"
+#include "widgets/choicegroup.h"
+#include "widgets/named.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "settings.h"
 
-#include "inifile.h"
-#include "messagebox.h"
+#include "base/messagebox.h"
+#include "settings/inifile.h"
 
 #include <QCoreApplication>
 #include <QDir>

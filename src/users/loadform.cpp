@@ -1,11 +1,11 @@
 #include "loadform.h"
 
-#include "dm1.h"
-#include "messagebox.h"
-#include "named.h"
-#include "settings.h"
-#include "userstore.h"
+#include "base/messagebox.h"
+#include "data/dm1.h"
+#include "settings/settings.h"
+#include "users/userstore.h"
 #include "version.h"
+#include "widgets/named.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "logform.h"
 
-#include "cursorgrid.h"
-#include "dm1.h"
-#include "messagebox.h"
-#include "named.h"
+#include "base/messagebox.h"
+#include "data/dm1.h"
+#include "widgets/cursorgrid.h"
+#include "widgets/named.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 #include "passwordform.h"
 
-#include "dm1.h"
-#include "messagebox.h"
-#include "named.h"
-#include "passwords.h"
-#include "userstore.h"
+#include "base/messagebox.h"
+#include "data/dm1.h"
+#include "users/passwords.h"
+#include "users/userstore.h"
+#include "widgets/named.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

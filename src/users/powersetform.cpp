@@ -1,10 +1,10 @@
 #include "powersetform.h"
 
-#include "dm1.h"
-#include "editpowerform.h"
-#include "messagebox.h"
-#include "named.h"
-#include "userstore.h"
+#include "base/messagebox.h"
+#include "data/dm1.h"
+#include "users/editpowerform.h"
+#include "users/userstore.h"
+#include "widgets/named.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

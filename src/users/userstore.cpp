@@ -1,8 +1,8 @@
 #include "userstore.h"
 
-#include "clock.h"
-#include "dm1.h"
-#include "passwords.h"
+#include "base/clock.h"
+#include "data/dm1.h"
+#include "users/passwords.h"
 
 #include <QSqlQuery>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usersession.h"
+#include "users/usersession.h"
 
 #include <QString>
 

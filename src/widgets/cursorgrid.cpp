@@ -1,6 +1,6 @@
 #include "cursorgrid.h"
 
-#include "sharedcursor.h"
+#include "data/sharedcursor.h"
 
 #include <QDateTime>
 #include <QHeaderView>

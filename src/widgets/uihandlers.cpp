@@ -1,7 +1,7 @@
 #include "uihandlers.h"
 
-#include "desktopshell.h"
-#include "messagebox.h"
+#include "base/desktopshell.h"
+#include "base/messagebox.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,13 +1,13 @@
-#include "blinkinglabel.h"
-#include "clock.h"
-#include "groupbar.h"
-#include "loadform.h"
-#include "mainactions.h"
-#include "mainform.h"
-#include "passwords.h"
-#include "settings.h"
-#include "traycontrol.h"
-#include "usersfixture.h"
+#include "app/mainactions.h"
+#include "app/mainform.h"
+#include "app/traycontrol.h"
+#include "base/clock.h"
+#include "common/usersfixture.h"
+#include "settings/settings.h"
+#include "users/loadform.h"
+#include "users/passwords.h"
+#include "widgets/blinkinglabel.h"
+#include "widgets/groupbar.h"
 
 #include <QAction>
 #include <QCheckBox>

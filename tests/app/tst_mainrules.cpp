@@ -1,6 +1,6 @@
-#include "edgetuckaway.h"
-#include "mainstatusbar.h"
-#include "reminderqueries.h"
+#include "app/edgetuckaway.h"
+#include "app/mainstatusbar.h"
+#include "data/reminderqueries.h"
 
 #include <QTest>
 

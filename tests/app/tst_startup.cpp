@@ -1,10 +1,10 @@
-#include "dm1.h"
-#include "mainform.h"
-#include "messagerecorder.h"
-#include "settings.h"
-#include "singleinstance.h"
+#include "app/mainform.h"
+#include "app/singleinstance.h"
+#include "app/welcomeform.h"
+#include "common/messagerecorder.h"
+#include "data/dm1.h"
+#include "settings/settings.h"
 #include "version.h"
-#include "welcomeform.h"
 
 #include <QApplication>
 #include <QFile>

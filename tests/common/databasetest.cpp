@@ -1,6 +1,6 @@
 #include "databasetest.h"
 
-#include "sqlhelpers.h"
+#include "common/sqlhelpers.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database.h"
-#include "sharedcursor.h"
-#include "testdatabase.h"
+#include "common/testdatabase.h"
+#include "data/database.h"
+#include "data/sharedcursor.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktopshell.h"
-#include "messagebox.h"
+#include "base/desktopshell.h"
+#include "base/messagebox.h"
 
 #include <QList>
 #include <QUrl>

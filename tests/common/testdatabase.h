@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database.h"
-#include "datalink.h"
+#include "data/database.h"
+#include "data/datalink.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 #include "usersfixture.h"
 
-#include "settings.h"
-#include "sqlhelpers.h"
+#include "common/sqlhelpers.h"
+#include "settings/settings.h"
 
 #include <QDir>
 

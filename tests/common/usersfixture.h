@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dm1.h"
-#include "messagerecorder.h"
-#include "testdatabase.h"
+#include "common/messagerecorder.h"
+#include "common/testdatabase.h"
+#include "data/dm1.h"
 
 #include <QApplication>
 #include <QTimer>

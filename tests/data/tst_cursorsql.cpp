@@ -1,4 +1,4 @@
-#include "cursorsql.h"
+#include "data/cursorsql.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

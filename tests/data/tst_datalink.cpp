@@ -1,4 +1,4 @@
-#include "datalink.h"
+#include "data/datalink.h"
 
 #include <QFile>
 #include <QStringEncoder>

@@ -1,10 +1,10 @@
-#include "dm1.h"
-#include "messagerecorder.h"
-#include "reminderqueries.h"
-#include "sqlhelpers.h"
-#include "tablewriter.h"
-#include "testdatabase.h"
-#include "transaction.h"
+#include "common/messagerecorder.h"
+#include "common/sqlhelpers.h"
+#include "common/testdatabase.h"
+#include "data/dm1.h"
+#include "data/reminderqueries.h"
+#include "data/tablewriter.h"
+#include "data/transaction.h"
 
 #include <QDir>
 #include <QElapsedTimer>

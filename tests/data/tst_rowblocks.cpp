@@ -1,4 +1,4 @@
-#include "rowblocks.h"
+#include "data/rowblocks.h"
 
 #include <QTest>
 

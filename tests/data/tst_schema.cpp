@@ -1,10 +1,10 @@
-#include "database.h"
-#include "migrations.h"
-#include "schema.h"
-#include "schemasnapshot.h"
-#include "sharedcursor.h"
-#include "sqlhelpers.h"
-#include "testdatabase.h"
+#include "common/schemasnapshot.h"
+#include "common/sqlhelpers.h"
+#include "common/testdatabase.h"
+#include "data/database.h"
+#include "data/migrations.h"
+#include "data/schema.h"
+#include "data/sharedcursor.h"
 
 #include <QFile>
 #include <QSqlError>

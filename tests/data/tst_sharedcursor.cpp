@@ -1,7 +1,7 @@
-#include "databasetest.h"
-#include "sharedcursor.h"
-#include "sqlhelpers.h"
-#include "testdatabase.h"
+#include "common/databasetest.h"
+#include "common/sqlhelpers.h"
+#include "common/testdatabase.h"
+#include "data/sharedcursor.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "databasetest.h"
-#include "sharedcursor.h"
-#include "sqlhelpers.h"
-#include "testdatabase.h"
-#include "transaction.h"
+#include "common/databasetest.h"
+#include "common/sqlhelpers.h"
+#include "common/testdatabase.h"
+#include "data/sharedcursor.h"
+#include "data/transaction.h"
 
 #include <QSqlQuery>
 #include <QTest>

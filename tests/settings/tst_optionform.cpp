@@ -1,8 +1,8 @@
-#include "autorun.h"
-#include "choicegroup.h"
-#include "messagerecorder.h"
-#include "optionform.h"
-#include "settings.h"
+#include "common/messagerecorder.h"
+#include "settings/autorun.h"
+#include "settings/optionform.h"
+#include "settings/settings.h"
+#include "widgets/choicegroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

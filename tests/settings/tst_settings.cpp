@@ -1,6 +1,6 @@
-#include "autorun.h"
-#include "messagerecorder.h"
-#include "settings.h"
+#include "common/messagerecorder.h"
+#include "settings/autorun.h"
+#include "settings/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "clock.h"
-#include "loadform.h"
-#include "passwords.h"
-#include "settings.h"
-#include "usersfixture.h"
-#include "userstore.h"
+#include "base/clock.h"
+#include "common/usersfixture.h"
+#include "settings/settings.h"
+#include "users/loadform.h"
+#include "users/passwords.h"
+#include "users/userstore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

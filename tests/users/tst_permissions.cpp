@@ -1,11 +1,11 @@
-#include "cursorgrid.h"
-#include "editpowerform.h"
-#include "logform.h"
-#include "passwordform.h"
-#include "passwords.h"
-#include "powersetform.h"
-#include "usersfixture.h"
-#include "userstore.h"
+#include "common/usersfixture.h"
+#include "users/editpowerform.h"
+#include "users/logform.h"
+#include "users/passwordform.h"
+#include "users/passwords.h"
+#include "users/powersetform.h"
+#include "users/userstore.h"
+#include "widgets/cursorgrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "celleditors.h"
+#include "widgets/celleditors.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
