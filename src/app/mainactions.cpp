@@ -9,23 +9,23 @@ using namespace Qt::StringLiterals;
 MainActions::MainActions(QObject *parent)
     : QObject(parent)
 {
-    ClientList = windowAction(u"ClientList"_s, u"全部客户列表"_s, 51);
-    Visit = windowAction(u"Visit"_s, u"客户拜访记录"_s, 52);
-    Bespeak = windowAction(u"Bespeak"_s, u"客户预约记录"_s, 53);
-    Reserve = windowAction(u"Reserve"_s, u"产品目录"_s, 54);
-    PowerChange = windowAction(u"PowerChange"_s, u"权限管理"_s, 55);
+    ClientList = windowAction(u"ClientList"_s, u"全部客户列表"_s, WindowTag::ClientList);
+    Visit = windowAction(u"Visit"_s, u"客户拜访记录"_s, WindowTag::Visit);
+    Bespeak = windowAction(u"Bespeak"_s, u"客户预约记录"_s, WindowTag::Bespeak);
+    Reserve = windowAction(u"Reserve"_s, u"产品目录"_s, WindowTag::Reserve);
+    PowerChange = windowAction(u"PowerChange"_s, u"权限管理"_s, WindowTag::PowerChange);
     PowerChange->setStatusTip(u"更改用户权限、类型"_s);
-    ChangePassword = windowAction(u"ChangePassword"_s, u"修改密码"_s, 56);
-    SystemLog = windowAction(u"SystemLog"_s, u"系统日志"_s, 57);
-    Area = windowAction(u"Area"_s, u"区域设置"_s, 58);
-    BackUpdata = windowAction(u"BackUpdata"_s, u"备份还原数据库"_s, 59);
-    Option = windowAction(u"Option"_s, u"系统设置"_s, 60);
-    Compress = windowAction(u"Compress"_s, u"压缩修复数据库"_s, 61);
+    ChangePassword = windowAction(u"ChangePassword"_s, u"修改密码"_s, WindowTag::ChangePassword);
+    SystemLog = windowAction(u"SystemLog"_s, u"系统日志"_s, WindowTag::SystemLog);
+    Area = windowAction(u"Area"_s, u"区域设置"_s, WindowTag::Area);
+    BackUpdata = windowAction(u"BackUpdata"_s, u"备份还原数据库"_s, WindowTag::BackUpdata);
+    Option = windowAction(u"Option"_s, u"系统设置"_s, WindowTag::Option);
+    Compress = windowAction(u"Compress"_s, u"压缩修复数据库"_s, WindowTag::Compress);
     Compress->setVisible(false);
-    LinkManList = windowAction(u"LinkManList"_s, u"联系人列表"_s, 62);
-    SellList = windowAction(u"SellList"_s, u"产品销售列表"_s, 63);
-    Sort = windowAction(u"Sort"_s, u"数据库类别维护"_s, 64);
-    WorkScheduler = windowAction(u"WorkScheduler"_s, u"工作日程"_s, 65);
+    LinkManList = windowAction(u"LinkManList"_s, u"联系人列表"_s, WindowTag::LinkManList);
+    SellList = windowAction(u"SellList"_s, u"产品销售列表"_s, WindowTag::SellList);
+    Sort = windowAction(u"Sort"_s, u"数据库类别维护"_s, WindowTag::Sort);
+    WorkScheduler = windowAction(u"WorkScheduler"_s, u"工作日程"_s, WindowTag::WorkScheduler);
 
     ClientListReport = reportAction(u"ClientListReport"_s, u"客户资料"_s, 1);
     LinkManReport = reportAction(u"LinkManReport"_s, u"联系人列表"_s, 2);
@@ -53,10 +53,10 @@ QAction *MainActions::action(const QString &name, const QString &caption)
     return a;
 }
 
-QAction *MainActions::windowAction(const QString &name, const QString &caption, int tag)
+QAction *MainActions::windowAction(const QString &name, const QString &caption, WindowTag tag)
 {
     QAction *a = action(name, caption);
-    a->setData(tag);
+    a->setData(tagNumber(tag));
     m_windowActions << a;
     return a;
 }
@@ -69,10 +69,10 @@ QAction *MainActions::reportAction(const QString &name, const QString &caption, 
     return a;
 }
 
-QAction *MainActions::forTag(int tag) const
+QAction *MainActions::forTag(WindowTag tag) const
 {
     for (QAction *a : m_windowActions) {
-        if (a->data().toInt() == tag)
+        if (a->data().toInt() == tagNumber(tag))
             return a;
     }
     return nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/windowtag.h"
+
 #include <QList>
 #include <QObject>
 
@@ -26,13 +28,13 @@ public:
 
     QList<QAction *> windowActions() const { return m_windowActions; }
     QList<QAction *> reportActions() const { return m_reportActions; }
-    QAction *forTag(int tag) const;
+    QAction *forTag(WindowTag tag) const;
 
     // The five menus in their order; returns the two that compact mode hides.
     QPair<QMenu *, QMenu *> buildMenus(QMenuBar *bar);
 
 private:
-    QAction *windowAction(const QString &name, const QString &caption, int tag);
+    QAction *windowAction(const QString &name, const QString &caption, WindowTag tag);
     QAction *reportAction(const QString &name, const QString &caption, int report);
     QAction *action(const QString &name, const QString &caption);
 

@@ -71,6 +71,12 @@ TMainForm::TMainForm(QWidget *parent)
 
     m_background->loadPicture(QCoreApplication::applicationDirPath());
     QMdiArea *mdi = m_background;
+    m_windows = new WindowRegistry(mdi, this);
+    connect(m_windows, &WindowRegistry::registered, this, [this](WindowTag tag) {
+        if (QAction *a = m_actions->forTag(tag))
+            a->setEnabled(true);
+        LoadPower(); // the protected ones wait for a user with the right
+    });
     connect(m_actions->Cascade, &QAction::triggered, mdi, &QMdiArea::cascadeSubWindows);
     connect(m_actions->TileVertical, &QAction::triggered, this,
             [this] { tileChildren(Qt::Horizontal); });
@@ -210,70 +216,16 @@ void TMainForm::buildNavigation()
     }
 }
 
-void TMainForm::registerDialog(int tag, QDialog *dialog)
-{
-    m_dialogs.insert(tag, dialog);
-    if (QAction *a = m_actions->forTag(tag))
-        a->setEnabled(true);
-    LoadPower(); // the protected ones wait for a user with the right
-}
-
-void TMainForm::registerChildWindow(int tag, const QString &className, WindowFactory create)
-{
-    m_children.insert(tag, {className, std::move(create), {}});
-    if (QAction *a = m_actions->forTag(tag))
-        a->setEnabled(true);
-    LoadPower();
-}
-
 void TMainForm::ShowWindows(int tag)
 {
-    if (m_children.contains(tag)) {
-        ChildWindow &child = m_children[tag];
-        child.reference = ShowChildWindow(child.className, child.create);
-    } else if (QDialog *dialog = m_dialogs.value(tag)) {
-        dialog->exec();
-    }
-}
-
-QWidget *TMainForm::findChildWindow(const QString &className) const
-{
-    for (QMdiSubWindow *sub : m_background->subWindowList()) {
-        if (sub->widget() && sub->widget()->objectName() == className)
-            return sub->widget();
-    }
-    return nullptr;
+    m_windows->setCompactMode(m_session.CompactMode);
+    m_windows->show(tag);
 }
 
 QWidget *TMainForm::ShowChildWindow(const QString &className, const WindowFactory &create)
 {
-    if (m_session.CompactMode) {
-        QWidget *window = create(this);
-        window->setObjectName(className);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowFlag(Qt::Window);
-        window->setWindowModality(Qt::ApplicationModal);
-        window->showNormal();
-        return window;
-    }
-    if (QWidget *open = findChildWindow(className)) {
-        auto *sub = qobject_cast<QMdiSubWindow *>(open->parentWidget());
-        if (sub->isMinimized())
-            sub->showNormal();
-        else
-            sub->show();
-        sub->raise();
-        m_background->setActiveSubWindow(sub);
-        open->setFocus();
-        return open;
-    }
-    QWidget *window = create(this);
-    window->setObjectName(className);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *sub = m_background->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->showMaximized();
-    return window;
+    m_windows->setCompactMode(m_session.CompactMode);
+    return m_windows->showChildWindow(className, create);
 }
 
 void TMainForm::LoadPower()
@@ -281,8 +233,8 @@ void TMainForm::LoadPower()
     const UserPermissions &p = m_session.permissions;
     auto apply = [this](QAction *action, bool allowed) {
         const int tag = action->data().toInt();
-        const bool built = !m_actions->reportActions().contains(action) &&
-                           (m_dialogs.contains(tag) || m_children.contains(tag));
+        const bool built =
+            !m_actions->reportActions().contains(action) && m_windows->isRegistered(tag);
         action->setEnabled(allowed && built);
     };
     apply(m_actions->PowerChange, p.powerManage);
@@ -437,10 +389,10 @@ void TMainForm::ShowCalendar()
 
 void TMainForm::OClickBirthday(int contactNum)
 {
-    ShowWindows(62);
-    const ChildWindow child = m_children.value(62);
-    if (child.reference && locateContact)
-        locateContact(child.reference, contactNum);
+    ShowWindows(tagNumber(WindowTag::LinkManList));
+    QWidget *contacts = m_windows->window(WindowTag::LinkManList);
+    if (contacts && locateContact)
+        locateContact(contacts, contactNum);
 }
 
 ReminderQueries::DateRange TMainForm::OutToStarAndEnd() const

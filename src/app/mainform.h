@@ -2,6 +2,7 @@
 
 #include "data/reminderqueries.h"
 #include "users/usersession.h"
+#include "widgets/windowregistry.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -38,7 +39,7 @@ public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    using WindowFactory = std::function<QWidget *(QWidget *owner)>;
+    using WindowFactory = WindowRegistry::Factory;
 
     QMdiArea *mdiArea() const;
     MainActions *actions() const { return m_actions; }
@@ -47,10 +48,8 @@ public:
 
     // The login dialog shown at the first showing and after "注销用户".
     void setLoginDialog(QDialog *login) { m_login = login; }
-    // A modal dialog opened by a window action's tag.
-    void registerDialog(int tag, QDialog *dialog);
-    // A list window opened by a window action's tag, created on first use.
-    void registerChildWindow(int tag, const QString &className, WindowFactory create);
+    // The windows the window actions open, registered by tag.
+    WindowRegistry *windows() const { return m_windows; }
 
     void ShowWindows(int tag);
     // One window of a class: an open one is brought forward, else a new one
@@ -114,21 +113,13 @@ private:
     void buildNavigation();
     void openHelp();
     void showAbout();
-    QWidget *findChildWindow(const QString &className) const;
 
     MdiBackground *m_background;
     MainActions *m_actions;
     QMenu *m_modulesMenu = nullptr;
     QMenu *m_windowsMenu = nullptr;
     QPointer<QDialog> m_login;
-    QHash<int, QPointer<QDialog>> m_dialogs;
-    struct ChildWindow
-    {
-        QString className;
-        WindowFactory create;
-        QPointer<QWidget> reference;
-    };
-    QHash<int, ChildWindow> m_children;
+    WindowRegistry *m_windows;
     UserSession m_session;
     QList<int> m_navigationSizes;
     QAction *m_navigationButtonAction = nullptr;

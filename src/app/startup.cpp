@@ -54,10 +54,11 @@ int runTavrel(QApplication &app)
     LogForm = new TLogForm(MainForm);
 
     MainForm->setLoginDialog(LoadForm);
-    MainForm->registerDialog(55, PowerSetForm);
-    MainForm->registerDialog(56, PasswordForm);
-    MainForm->registerDialog(57, LogForm);
-    MainForm->registerDialog(60, OptionForm);
+    WindowRegistry *windows = MainForm->windows();
+    windows->registerDialog(WindowTag::PowerChange, PowerSetForm);
+    windows->registerDialog(WindowTag::ChangePassword, PasswordForm);
+    windows->registerDialog(WindowTag::SystemLog, LogForm);
+    windows->registerDialog(WindowTag::Option, OptionForm);
 
     MainForm->show();
     WelcomeForm->hide();

@@ -270,6 +270,30 @@ BoundSql CursorSql::count() const
     return sql;
 }
 
+BoundSql CursorSql::summary(const QStringList &sumColumns) const
+{
+    QStringList terms{u"count(*)"_s};
+    for (const QString &name : sumColumns)
+        terms << u"sum(%1)"_s.arg(column(name));
+    BoundSql sql;
+    sql.text = u"SELECT %1 FROM (%2) q%3"_s.arg(terms.join(u", "_s), base, where(&sql.values));
+    return sql;
+}
+
+BoundSql CursorSql::groups(const QString &name, Qt::SortOrder order) const
+{
+    const bool ascending = order == Qt::AscendingOrder;
+    QString term = sortExpression(name);
+    if (engine == SqlEngine::PostgreSQL)
+        term += ascending ? u" ASC NULLS FIRST"_s : u" DESC NULLS LAST"_s;
+    else if (!ascending)
+        term += u" DESC"_s;
+    BoundSql sql;
+    sql.text = u"SELECT %1, count(*) FROM (%2) q%3 GROUP BY %1 ORDER BY %4"_s.arg(
+        column(name), base, where(&sql.values), term);
+    return sql;
+}
+
 BoundSql CursorSql::keptCount() const
 {
     static const QRegularExpression whole(u"^\\s*select\\s+\\*\\s+from\\s+(\\w+)\\s*$"_s,

@@ -87,6 +87,11 @@ public:
     // The rows of one part, counting no further than cap when it is given.
     BoundSql countBeyond(const QVariantList &anchor, bool forward, int part, int cap = 0) const;
     BoundSql count() const;
+    // One row: the number of rows, then the sum of each column listed.
+    BoundSql summary(const QStringList &sumColumns) const;
+    // The distinct values of a column with the rows each holds, in the
+    // order the cursor shows them when sorted by that column first.
+    BoundSql groups(const QString &column, Qt::SortOrder order) const;
     // The server's own figure for a whole counted table (no text when the
     // statement is anything else): the same number count() gives, at once.
     BoundSql keptCount() const;

@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "data/backgroundqueries.h"
 #include "data/migrations.h"
 
 #include <QDir>
@@ -183,6 +184,7 @@ void Database::close()
 {
     if (!QSqlDatabase::contains(m_name))
         return;
+    BackgroundQueries::release(m_name);
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();

@@ -148,6 +148,26 @@ bool SharedCursor::setSort(const QList<SortKey> &keys)
     return ok;
 }
 
+BoundSql SharedCursor::summaryStatement(const QStringList &sumColumns) const
+{
+    QStringList checked;
+    for (const QString &c : sumColumns) {
+        const int index = columnIndex(c);
+        if (index < 0 || index >= m_db.cols.dbCount)
+            return {};
+        checked << m_db.cols.names[index];
+    }
+    return isOpen() ? m_db.sql.summary(checked) : BoundSql();
+}
+
+BoundSql SharedCursor::groupStatement(const QString &column, Qt::SortOrder order) const
+{
+    const int index = columnIndex(column);
+    if (!isOpen() || index < 0 || index >= m_db.cols.dbCount)
+        return {};
+    return m_db.sql.groups(m_db.cols.names[index], order);
+}
+
 bool SharedCursor::setFilter(const QList<FilterCondition> &conditions)
 {
     for (const FilterCondition &c : conditions) {
@@ -373,6 +393,13 @@ void SharedCursor::setCurrent(int row)
 int SharedCursor::rowCountAll() const
 {
     return m_rows.count() + (m_state == State::Insert ? 1 : 0) + m_growth;
+}
+
+bool SharedCursor::ensureKnown(int row)
+{
+    if (row < rowCountAll())
+        return true;
+    return isOpen() && m_state != State::Insert && makeKnown(row, true) && row < rowCountAll();
 }
 
 bool SharedCursor::canFetchMore(const QModelIndex &parent) const

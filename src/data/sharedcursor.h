@@ -83,12 +83,20 @@ public:
     // Rows known so far; all rows once the end was reached.
     int recordCount() const { return rowCountAll(); }
     bool allRowsKnown() const { return m_rows.atEnd(); }
+    // Reads rows up to this one, announcing them to the views; false when
+    // the statement has fewer rows.
+    bool ensureKnown(int row);
     // Exact number of rows; asks the database once when the end is not
     // known yet, and keeps the figure until the statement is read again.
     int totalCount();
     // False when no row matches, or on a database error (lastError() then says which).
     bool locate(const QString &column, const QVariant &value);
     bool locateKey(const QVariant &key);
+    // Statements over the rows the cursor shows now (its statement, filter
+    // and master), for figures read elsewhere; empty text for a column the
+    // cursor does not have.
+    BoundSql summaryStatement(const QStringList &sumColumns) const;
+    BoundSql groupStatement(const QString &column, Qt::SortOrder order) const;
 
     QStringList columns() const { return m_db.cols.names; }
     int columnIndex(const QString &column) const; // case-insensitive, -1 when absent

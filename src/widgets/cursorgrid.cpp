@@ -2,9 +2,8 @@
 
 #include "data/sharedcursor.h"
 
-#include <QDateTime>
 #include <QHeaderView>
-#include <QLocale>
+#include <QKeyEvent>
 
 void CursorColumnsModel::setColumns(const QList<GridColumn> &columns)
 {
@@ -29,21 +28,13 @@ const GridColumn *CursorColumnsModel::columnFor(int sourceColumn) const
 QVariant CursorColumnsModel::data(const QModelIndex &index, int role) const
 {
     const GridColumn *column = columnFor(index.column());
-    if (role == Qt::TextAlignmentRole && column)
-        return QVariant(column->alignment);
-    const QVariant value =
-        QIdentityProxyModel::data(index, role == Qt::DisplayRole ? Qt::EditRole : role);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(Formats::alignment(column ? column->format : DisplayFormat::Plain));
     if (role != Qt::DisplayRole)
-        return value;
-    if (value.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = value.toDateTime();
-        if (column && !column->format.isEmpty())
-            return dt.toString(column->format);
-        return QLocale().toString(dt, QLocale::ShortFormat);
-    }
-    if (value.typeId() == QMetaType::QString)
-        return value.toString().trimmed(); // fixed-width text comes padded
-    return value;
+        return QIdentityProxyModel::data(index, role);
+    const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);
+    return column ? Formats::text(value, column->format, column->pattern)
+                  : Formats::text(value, DisplayFormat::Plain);
 }
 
 QVariant CursorColumnsModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -65,11 +56,19 @@ CursorGrid::CursorGrid(QWidget *parent)
     setEditTriggers(NoEditTriggers);
     setSelectionBehavior(SelectRows);
     setAlternatingRowColors(true);
+    setWordWrap(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(18); // the row indicator
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
     setModel(m_columnsModel);
     connect(m_columnsModel, &QAbstractItemModel::modelReset, this, &CursorGrid::applyColumns);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CursorGrid::headerClicked);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            emit rowActivated(index.row());
+    });
 }
 
 void CursorGrid::bind(SharedCursor *cursor, const QList<GridColumn> &columns)
@@ -90,6 +89,11 @@ void CursorGrid::bind(SharedCursor *cursor, const QList<GridColumn> &columns)
     followCursor();
 }
 
+const GridColumn *CursorGrid::gridColumnAt(int logical) const
+{
+    return m_columnsModel->columnFor(logical);
+}
+
 void CursorGrid::applyColumns()
 {
     if (!m_cursor)
@@ -106,6 +110,7 @@ void CursorGrid::applyColumns()
         header->moveSection(header->visualIndex(logical), visual++);
         setColumnWidth(logical, c.width);
     }
+    showSortIndicator();
     followCursor();
 }
 
@@ -122,6 +127,47 @@ void CursorGrid::followCursor()
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                  QItemSelectionModel::Rows);
     m_syncing = false;
+}
+
+bool CursorGrid::sortBy(const QString &field, Qt::SortOrder order)
+{
+    if (!m_cursor || !m_cursor->setSort({{field, order}}))
+        return false;
+    showSortIndicator();
+    return true;
+}
+
+void CursorGrid::headerClicked(int logical)
+{
+    const GridColumn *column = gridColumnAt(logical);
+    if (!m_headerSorting || !column || !m_cursor)
+        return;
+    const QList<SortKey> now = m_cursor->sort();
+    const bool same =
+        !now.isEmpty() &&
+        now.first().column.compare(m_cursor->columns().value(logical), Qt::CaseInsensitive) == 0;
+    const Qt::SortOrder order =
+        same && now.first().order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sortBy(column->field, order);
+}
+
+void CursorGrid::showSortIndicator()
+{
+    const QList<SortKey> keys = m_cursor ? m_cursor->sort() : QList<SortKey>();
+    const int logical = keys.isEmpty() ? -1 : m_cursor->columnIndex(keys.first().column);
+    horizontalHeader()->setSortIndicatorShown(logical >= 0);
+    if (logical >= 0)
+        horizontalHeader()->setSortIndicator(logical, keys.first().order);
+}
+
+void CursorGrid::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        currentIndex().isValid()) {
+        emit rowActivated(currentIndex().row());
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 QList<int> CursorGrid::selectedCursorRows() const

@@ -1,19 +1,25 @@
 #pragma once
 
+#include "base/displayformat.h"
+
 #include <QIdentityProxyModel>
 #include <QTableView>
 
 class SharedCursor;
 
-// One column of a grid over a cursor: the cursor's column, the caption shown,
-// the width and how the value is shown.
+// One column of a grid over a cursor: the cursor's column, the caption
+// shown, the width, how the value reads, and the figure its footer shows.
 struct GridColumn
 {
+    enum class Summary { None, Sum, Count };
+
     QString field;
     QString caption;
     int width = 100;
-    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    QString format; // for dates: a QDateTime format; empty: the system's short format
+    DisplayFormat format = DisplayFormat::Plain;
+    QString pattern; // a date format, or a number template holding "%1"
+    Summary summary = Summary::None;
+    QString summaryPattern; // the footer's text around the figure, "%1" by default
 };
 
 // Captions, alignment and display formats over a cursor's columns.
@@ -36,7 +42,9 @@ private:
 };
 
 // A read-only grid over a shared cursor showing the listed columns in their
-// order; the grid's current row and the cursor's current row follow each other.
+// order; the grid's current row and the cursor's current row follow each
+// other. A click on a column header sorts the cursor by that column in the
+// database (a second click reverses it); rows are read as the grid scrolls.
 class CursorGrid : public QTableView
 {
     Q_OBJECT
@@ -46,15 +54,32 @@ public:
 
     void bind(SharedCursor *cursor, const QList<GridColumn> &columns);
     SharedCursor *cursor() const { return m_cursor; }
+    const QList<GridColumn> &gridColumns() const { return m_columns; }
+    // The grid column shown at a model column, or nullptr.
+    const GridColumn *gridColumnAt(int logical) const;
     // Rows of the cursor that are selected, in ascending order.
     QList<int> selectedCursorRows() const;
+    // Header clicks sort (on by default).
+    void setHeaderSorting(bool on) { m_headerSorting = on; }
+    // Sorts the cursor by a grid column; false (the cursor says why) when it could not.
+    bool sortBy(const QString &field, Qt::SortOrder order);
+
+signals:
+    // A double click or Enter on a row.
+    void rowActivated(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void applyColumns();
     void followCursor();
+    void headerClicked(int logical);
+    void showSortIndicator();
 
     SharedCursor *m_cursor = nullptr;
     CursorColumnsModel *m_columnsModel;
     QList<GridColumn> m_columns;
     bool m_syncing = false;
+    bool m_headerSorting = true;
 };

@@ -79,7 +79,7 @@ void TestMainForm::init()
     m_main->setLoginDialog(m_login);
     for (int tag : {55, 56, 57, 60}) {
         auto *dialog = new QDialog(m_main.get());
-        m_main->registerDialog(tag, dialog);
+        m_main->windows()->registerDialog(WindowTag(tag), dialog);
     }
 }
 
@@ -207,7 +207,7 @@ static QWidget *makeList(QWidget *owner)
 
 void TestMainForm::childWindowsAreReused()
 {
-    m_main->registerChildWindow(51, u"TClientListForm"_s, makeList);
+    m_main->windows()->registerChildWindow(WindowTag(51), u"TClientListForm"_s, makeList);
     QVERIFY(m_main->actions()->ClientList->isEnabled());
     showAndLogIn(u"zhang"_s, u"pw"_s);
     QMdiArea *mdi = m_main->mdiArea();
@@ -230,7 +230,7 @@ void TestMainForm::childWindowsAreReused()
 
 void TestMainForm::compactMode()
 {
-    m_main->registerChildWindow(51, u"TClientListForm"_s, makeList);
+    m_main->windows()->registerChildWindow(WindowTag(51), u"TClientListForm"_s, makeList);
     // The answer is queued behind the first showing, which opens the login.
     QTimer::singleShot(0, this, [] {
         UsersFixture::onNextModal([](QWidget *w) {
@@ -336,7 +336,7 @@ void TestMainForm::birthdayGroup()
         QVERIFY(shown[i].startsWith(QString::number(i) + u"、"_s) || items.contains(shown[i]));
 
     // A click opens the contact list on that contact, also when it is already open.
-    m_main->registerChildWindow(62, u"TLinkManForm"_s, makeList);
+    m_main->windows()->registerChildWindow(WindowTag(62), u"TLinkManForm"_s, makeList);
     QList<int> located;
     m_main->locateContact = [&located](QWidget *, int num) { located << num; };
     for (int row = 1; row < m_main->RzGroup6->count(); ++row)
@@ -433,8 +433,8 @@ void TestMainForm::menusAndTiling()
     QVERIFY(m_f->boxes().opened.first().toLocalFile().endsWith(u"/help/index.html"_s));
 
     // Vertical tiling puts two windows side by side, horizontal one above the other.
-    m_main->registerChildWindow(51, u"TClientListForm"_s, makeList);
-    m_main->registerChildWindow(52, u"TVisitForm"_s, makeList);
+    m_main->windows()->registerChildWindow(WindowTag(51), u"TClientListForm"_s, makeList);
+    m_main->windows()->registerChildWindow(WindowTag(52), u"TVisitForm"_s, makeList);
     showAndLogIn(u"zhang"_s, u"pw"_s);
     m_main->ShowWindows(51);
     m_main->ShowWindows(52);

@@ -1,0 +1,284 @@
+#include "recordeditor.h"
+
+#include "base/messagebox.h"
+#include "data/sharedcursor.h"
+#include "widgets/recordnavigator.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDataWidgetMapper>
+#include <QDateEdit>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QPlainTextEdit>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+// Fills the fields from the row, and hands back only the fields the user
+// changed. A date box hands back its date with the stored time of day.
+class RecordEditor::FieldDelegate : public QStyledItemDelegate
+{
+public:
+    explicit FieldDelegate(RecordEditor *editor)
+        : QStyledItemDelegate(editor)
+        , m_editor(editor)
+    {}
+
+    QHash<QWidget *, QByteArray> properties;
+
+    void setEditorData(QWidget *field, const QModelIndex &index) const override
+    {
+        ++m_editor->m_populating;
+        const QByteArray property = properties.value(field);
+        const QVariant value = index.data(Qt::EditRole);
+        if (!property.isEmpty())
+            field->setProperty(property.constData(), value);
+        else if (auto *box = qobject_cast<QComboBox *>(field); box && box->isEditable())
+            box->setCurrentText(value.toString().trimmed());
+        else if (auto *date = qobject_cast<QDateTimeEdit *>(field); date && value.isNull())
+            date->setDateTime(date->minimumDateTime()); // shows the box's blank
+        else
+            QStyledItemDelegate::setEditorData(field, index);
+        --m_editor->m_populating;
+    }
+
+    void setModelData(QWidget *field, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        if (!m_editor->m_changed.contains(field))
+            return; // untouched: the row keeps what it holds
+        const QByteArray property = properties.value(field);
+        if (!property.isEmpty()) {
+            model->setData(index, field->property(property.constData()));
+            return;
+        }
+        auto *date = qobject_cast<QDateTimeEdit *>(field);
+        if (date && !(date->displayedSections() & QDateTimeEdit::TimeSections_Mask)) {
+            // A date-only box keeps the time of day the row holds.
+            if (date->dateTime() == date->minimumDateTime()) {
+                model->setData(index, QVariant());
+                return;
+            }
+            const QDateTime stored = index.data(Qt::EditRole).toDateTime();
+            const QTime time = stored.isValid() ? stored.time() : QTime(0, 0);
+            model->setData(index, QDateTime(date->date(), time));
+            return;
+        }
+        QStyledItemDelegate::setModelData(field, model, index);
+    }
+
+private:
+    RecordEditor *m_editor;
+};
+
+RecordEditor::RecordEditor(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    , m_mapper(new QDataWidgetMapper(this))
+    , m_questionIcon(MessageIcon::Question)
+{
+    m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+    m_mapper->setItemDelegate(new FieldDelegate(this));
+}
+
+void RecordEditor::setCursor(SharedCursor *cursor)
+{
+    if (m_cursor)
+        disconnect(m_cursor, nullptr, this, nullptr);
+    m_cursor = cursor;
+    m_mapper->setModel(cursor);
+    if (m_navigator)
+        m_navigator->setCursor(cursor);
+    if (!cursor)
+        return;
+    auto follow = [this] {
+        if (m_cursor->currentRow() != m_mapper->currentIndex()) {
+            m_changed.clear();
+            m_mapper->setCurrentIndex(m_cursor->currentRow());
+        }
+    };
+    connect(cursor, &SharedCursor::afterScroll, this, follow);
+    connect(cursor, &QAbstractItemModel::modelReset, this, follow);
+}
+
+void RecordEditor::bindField(QWidget *field, const QString &column, const QByteArray &property)
+{
+    auto *delegate = static_cast<FieldDelegate *>(m_mapper->itemDelegate());
+    if (!property.isEmpty())
+        delegate->properties.insert(field, property);
+    field->setProperty("tavrelColumn", column);
+    watchField(field);
+    if (m_cursor && m_cursor->isOpen() && m_cursor->columnIndex(column) >= 0)
+        m_mapper->addMapping(field, m_cursor->columnIndex(column));
+}
+
+void RecordEditor::watchField(QWidget *field)
+{
+    field->installEventFilter(this);
+    auto touched = [this, field] { fieldTouched(field); };
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(field)) {
+        connect(memo, &QPlainTextEdit::textChanged, this, touched);
+        return;
+    }
+    if (auto *box = qobject_cast<QComboBox *>(field)) {
+        connect(box, &QComboBox::currentTextChanged, this, touched);
+        return;
+    }
+    // Any other field tells of a change through its value property.
+    const QByteArray name =
+        static_cast<FieldDelegate *>(m_mapper->itemDelegate())->properties.value(field);
+    const QMetaObject *meta = field->metaObject();
+    const QMetaProperty property =
+        name.isEmpty() ? meta->userProperty() : meta->property(meta->indexOfProperty(name));
+    if (property.hasNotifySignal()) {
+        const int slot = metaObject()->indexOfSlot("fieldNotified()");
+        QMetaObject::connect(field, property.notifySignalIndex(), this, slot);
+    }
+}
+
+void RecordEditor::fieldNotified()
+{
+    if (auto *field = qobject_cast<QWidget *>(sender()))
+        fieldTouched(field);
+}
+
+void RecordEditor::fieldTouched(QWidget *field)
+{
+    if (m_populating || !m_cursor || !isVisible())
+        return;
+    m_changed.insert(field);
+    // Typing starts the edit, so closing asks before anything is lost.
+    if (m_cursor->state() == SharedCursor::State::Browse && m_cursor->currentRow() >= 0) {
+        ++m_populating; // the edit re-reads the row; the typed text stays
+        m_cursor->edit();
+        --m_populating;
+    }
+}
+
+void RecordEditor::addLeaveCheck(QWidget *field, std::function<bool()> check)
+{
+    m_checks.insert(field, std::move(check));
+    field->installEventFilter(this);
+}
+
+void RecordEditor::setCloseQuestion(const QString &text, MessageIcon icon, bool defaultNo)
+{
+    m_question = text;
+    m_questionIcon = icon;
+    m_questionDefaultNo = defaultNo;
+}
+
+void RecordEditor::setNavigator(RecordNavigator *navigator)
+{
+    m_navigator = navigator;
+    navigator->setCursor(m_cursor);
+    connect(navigator, &RecordNavigator::aboutToMove, this, [this](bool *allowed) {
+        // The fields typed so far go with the row before it is left.
+        for (auto it = m_checks.cbegin(); it != m_checks.cend() && *allowed; ++it) {
+            if (m_changed.contains(it.key()))
+                *allowed = runLeaveCheck(it.key());
+        }
+        if (*allowed)
+            m_mapper->submit();
+    });
+}
+
+void RecordEditor::revertField(QWidget *field)
+{
+    m_changed.remove(field);
+    const int section = m_mapper->mappedSection(field);
+    if (section >= 0 && m_cursor)
+        m_mapper->itemDelegate()->setEditorData(field,
+                                                m_cursor->index(m_mapper->currentIndex(), section));
+}
+
+bool RecordEditor::isPending() const
+{
+    if (!m_cursor)
+        return false;
+    const SharedCursor::State state = m_cursor->state();
+    return state == SharedCursor::State::Edit || state == SharedCursor::State::Insert ||
+           !m_changed.isEmpty();
+}
+
+bool RecordEditor::runLeaveCheck(QWidget *field)
+{
+    const auto check = m_checks.value(field);
+    if (!check || m_checking)
+        return true;
+    m_checking = true;
+    const bool ok = check();
+    m_checking = false;
+    if (!ok)
+        QTimer::singleShot(0, field, [field] { field->setFocus(); });
+    return ok;
+}
+
+bool RecordEditor::save()
+{
+    if (!m_cursor)
+        return false;
+    for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it) {
+        if (!runLeaveCheck(it.key()))
+            return false;
+    }
+    if (!checkBeforeSave())
+        return false;
+    m_mapper->submit(); // only the fields typed in reach the row
+    const SharedCursor::State state = m_cursor->state();
+    const bool pending = state == SharedCursor::State::Edit || state == SharedCursor::State::Insert;
+    if (pending && m_cursor->isModified() && !m_cursor->post()) {
+        // The data module has said why and discarded the change.
+        m_changed.clear();
+        m_mapper->revert();
+        return false;
+    }
+    m_changed.clear();
+    afterSaved();
+    accept();
+    return true;
+}
+
+void RecordEditor::done(int result)
+{
+    if (isPending() && !m_question.isEmpty()) {
+        MessageRequest ask{u"询问"_s, m_question, m_questionIcon, {MbYes, MbNo}};
+        if (m_questionDefaultNo)
+            ask.defaultButton = MbNo;
+        if (MessageBoxes::show(ask) != MbYes)
+            return;
+    }
+    if (m_cursor)
+        m_cursor->cancel(); // a new row that was not saved disappears
+    m_changed.clear();
+    QDialog::done(result);
+}
+
+void RecordEditor::showEvent(QShowEvent *event)
+{
+    // The cursor's columns are known once it is open: map the fields now.
+    if (m_cursor) {
+        m_mapper->clearMapping();
+        for (QWidget *field : findChildren<QWidget *>()) {
+            const QString column = field->property("tavrelColumn").toString();
+            if (!column.isEmpty() && m_cursor->columnIndex(column) >= 0)
+                m_mapper->addMapping(field, m_cursor->columnIndex(column));
+        }
+        m_changed.clear();
+        m_mapper->setCurrentIndex(m_cursor->currentRow());
+    }
+    m_changed.clear();
+    QDialog::showEvent(event);
+}
+
+bool RecordEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        auto *field = qobject_cast<QWidget *>(watched);
+        if (field && m_changed.contains(field) && isVisible())
+            runLeaveCheck(field);
+    }
+    return QDialog::eventFilter(watched, event);
+}
