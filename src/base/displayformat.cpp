@@ -51,7 +51,7 @@ QString Formats::text(const QVariant &value, DisplayFormat format, const QString
     case DisplayFormat::Number:
         return wrap(grouped(value.toDouble(), 0));
     case DisplayFormat::Truth:
-        return value.toBool() ? u"是"_s : QString();
+        return value.toBool() ? (pattern.isEmpty() ? u"是"_s : pattern) : QString();
     case DisplayFormat::Minutes: {
         const qlonglong minutes = value.toLongLong();
         if (minutes < 60)

@@ -12,7 +12,7 @@ enum class DisplayFormat {
     Money,    // two decimals, thousands grouped: "12,345.60"
     Integer,  // thousands grouped, nought shown as blank ("###,###")
     Number,   // thousands grouped, nought shown ("###,##0")
-    Truth,    // "是" or blank
+    Truth,    // "是" (or the pattern) or blank
     Minutes,  // a duration in minutes as hours and minutes
 };
 

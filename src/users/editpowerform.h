@@ -1,25 +1,27 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/recordeditor.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
-class SharedCursor;
+class RecordNavigator;
 
 // The user editor "编辑权限", bound to the current row of the shared users
 // cursor. The last system administrator's type and flags are read-only.
-class TEditPowerForm : public QDialog
+class TEditPowerForm : public RecordEditor
 {
     Q_OBJECT
 
 public:
+    // The widest name the login log can hold.
+    static constexpr int MaxNameLength = 50;
+
     explicit TEditPowerForm(QWidget *parent = nullptr);
 
-    // Binds to the users cursor's current row; protect makes type and flags read-only.
+    // protect makes type and flags read-only.
     void setProtected(bool protect);
 
     QLineEdit *RzDBEdit1;
@@ -27,28 +29,17 @@ public:
     QCheckBox *RzDBCheckBox[6];
     QLineEdit *edtPassword; // a new user's first password
     QLabel *lblNote;
-    QToolButton *navFirst, *navPrior, *navNext, *navLast;
+    RecordNavigator *navigator;
     QPushButton *btnSave;
     QPushButton *btnCancel;
 
-    static const QStringList PermissionColumns;
-
-public slots:
-    void done(int result) override;
-
 protected:
     void showEvent(QShowEvent *event) override;
+    bool checkBeforeSave() override;
+    void afterSaved() override;
 
 private:
-    SharedCursor *users() const;
-    void loadRow();
     bool nameLeft();
-    void save();
-    bool confirmDiscard();
-
-    bool m_loading = false;
-    bool m_checkingName = false;
-    bool m_saved = false;
 };
 
 extern TEditPowerForm *EditPowerForm;

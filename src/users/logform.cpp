@@ -1,12 +1,14 @@
 #include "logform.h"
 
 #include "base/messagebox.h"
+#include "data/columns.h"
 #include "data/dm1.h"
-#include "widgets/cursorgrid.h"
+#include "widgets/datagrid.h"
+#include "widgets/gridoutput.h"
+#include "widgets/listwindow.h"
 #include "widgets/named.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,64 +21,59 @@ TLogForm::TLogForm(QWidget *parent)
 {
     setObjectName(u"LogForm"_s);
     setWindowTitle(u"系统日志"_s);
-    cxGrid = new CursorGrid;
+    list = named(new ListWindow, u"logList"_s);
+    list->setWindowTitle(windowTitle());
+    list->mainLayout()->setContentsMargins(0, 0, 0, 0);
+    cxGrid = list->dataGrid()->grid();
     cxGrid->setObjectName(u"cxGrid"_s);
     cxGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxGrid->setFixedSize(450, 320);
+    list->dataGrid()->setFixedSize(450, 320);
+    list->addCommand({DeleteRows, u"删除"_s, QKeySequence::Delete, u"删除所选取的记录"_s});
+    list->addSeparator();
+    list->addCommand({RefreshLog, u"刷新"_s, {}, {}, ListWindow::Role::Refresh});
+    list->addCommand({PrintLog, u"打印"_s, {}, {}, ListWindow::Role::Print, 7});
+    connect(list, &ListWindow::commandTriggered, this, [this](int code) {
+        if (code == DeleteRows)
+            deleteSelected();
+    });
 
     btnDelete = namedButton(u"btnDelete"_s, u"删除"_s);
     btnDelete->setToolTip(u"删除所选取的记录"_s);
     btnPrint = namedButton(u"btnPrint"_s, u"打印"_s);
-    btnPrint->setEnabled(false);
     btnExit = namedButton(u"btnExit"_s, u"退出"_s);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton *b : {btnDelete, btnPrint, btnExit})
         buttons->addWidget(b);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(cxGrid);
+    layout->addWidget(list);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(btnDelete, &QPushButton::clicked, this, &TLogForm::deleteSelected);
-    connect(btnPrint, &QPushButton::clicked, this, [this] {
-        if (m_printReport)
-            m_printReport(7);
-    });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { list->run(DeleteRows); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { list->run(PrintLog); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TLogForm::setReportPrinter(std::function<void(int)> printReport)
-{
-    m_printReport = std::move(printReport);
-    btnPrint->setEnabled(bool(m_printReport));
 }
 
 void TLogForm::showEvent(QShowEvent *event)
 {
-    if (cxGrid->cursor() != DM1->LogData) {
-        cxGrid->bind(DM1->LogData, {{u"UserName"_s, u"用户名"_s, 90},
-                                    {u"LoadDate"_s, u"登陆日期"_s, 155},
-                                    {u"OutDate"_s, u"退出时间"_s, 155}});
+    using namespace Column::LoginLog;
+    if (list->cursor() != DM1->LogData) {
+        list->bind(DM1->LogData, {{UserName, u"用户名"_s, 90},
+                                  {LoadDate, u"登陆日期"_s, 155, DisplayFormat::DateTime},
+                                  {OutDate, u"退出时间"_s, 155, DisplayFormat::DateTime}});
     }
+    btnPrint->setEnabled(GridOutput::canPrint());
     // Other workstations log in too: show the log as it stands now.
     DM1->LogData->requery();
     QDialog::showEvent(event);
-}
-
-void TLogForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        DM1->LogData->requery();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    cxGrid->setFocus();
 }
 
 void TLogForm::deleteSelected()
 {
     SharedCursor *log = DM1->LogData;
-    const QList<int> rows = cxGrid->selectedCursorRows();
+    const QList<int> rows = list->dataGrid()->selectedCursorRows();
     if (rows.isEmpty())
         return;
     if (MessageBoxes::show(u"询问"_s, u"您确定要删除这 %1 条登陆记录吗？"_s.arg(rows.size()),
@@ -84,7 +81,7 @@ void TLogForm::deleteSelected()
         return;
     QVariantList keys;
     for (int row : rows)
-        keys << log->valueAt(row, u"Degree"_s);
+        keys << log->valueAt(row, Column::LoginLog::Degree);
     for (const QVariant &key : std::as_const(keys)) {
         if (!log->locateKey(key))
             continue;

@@ -2,9 +2,8 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class CursorGrid;
+class ListWindow;
 class QPushButton;
 
 // The system log window "系统日志": the login log, with deletion of the
@@ -14,21 +13,19 @@ class TLogForm : public QDialog
     Q_OBJECT
 
 public:
+    // Command codes of the list's entries.
+    enum Command { DeleteRows = 1, PrintLog = 2, RefreshLog = 3 };
+
     explicit TLogForm(QWidget *parent = nullptr);
 
-    // Prints a report by its number; the button is off until one is given.
-    void setReportPrinter(std::function<void(int)> printReport);
     void deleteSelected();
 
+    ListWindow *list;
     CursorGrid *cxGrid;
     QPushButton *btnDelete, *btnPrint, *btnExit;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    std::function<void(int)> m_printReport;
 };
 
 extern TLogForm *LogForm;

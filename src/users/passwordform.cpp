@@ -52,6 +52,8 @@ TPasswordForm::TPasswordForm(std::function<QString()> currentUser, QWidget *pare
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(NewPass, &QLineEdit::editingFinished, this, &TPasswordForm::repeatLeft);
+    for (QLineEdit *box : {NewPas, NewPass})
+        connect(box, &QLineEdit::textEdited, this, [this] { m_warnedPair.clear(); });
     connect(SaveButton, &QPushButton::clicked, this, &TPasswordForm::SaveButtonClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -74,10 +76,19 @@ void TPasswordForm::repeatLeft()
     if (m_checking || NewPass->text() == NewPas->text() || !isVisible())
         return;
     m_checking = true;
-    MessageBoxes::show(u"错误"_s, u"您两次输入的新密码不一致，请重新输入！"_s,
-                       MessageIcon::Warning);
-    NewPass->setFocus();
+    showMismatch();
     m_checking = false;
+}
+
+void TPasswordForm::showMismatch()
+{
+    // Leaving the box on the way to "确定" says it once, not twice.
+    const QStringList pair{NewPas->text(), NewPass->text()};
+    if (pair != m_warnedPair)
+        MessageBoxes::show(u"错误"_s, u"您两次输入的新密码不一致，请重新输入！"_s,
+                           MessageIcon::Warning);
+    m_warnedPair = pair;
+    NewPass->setFocus();
 }
 
 void TPasswordForm::SaveButtonClick()
@@ -92,6 +103,12 @@ void TPasswordForm::SaveButtonClick()
         OldPas->setFocus();
         return;
     }
+    // A mistyped repeat must not lock the user out.
+    if (NewPas->text() != NewPass->text()) {
+        showMismatch();
+        m_warnedPair.clear();
+        return;
+    }
     if (!UserStore::setPassword(*users, NewPas->text())) {
         if (!users->lastErrorHandled())
             MessageBoxes::show(u"错误"_s, u"修改密码出现意外错误！"_s, MessageIcon::Critical);
@@ -103,6 +120,7 @@ void TPasswordForm::SaveButtonClick()
 
 void TPasswordForm::done(int result)
 {
+    m_warnedPair.clear();
     OldPas->clear();
     NewPas->clear();
     NewPass->clear();

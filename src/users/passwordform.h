@@ -32,10 +32,12 @@ protected:
 private:
     bool locateUser();
     void repeatLeft();
+    void showMismatch();
     void SaveButtonClick();
 
     std::function<QString()> m_currentUser;
     bool m_checking = false;
+    QStringList m_warnedPair; // the new and repeated text last said to differ
 };
 
 extern TPasswordForm *PasswordForm;

@@ -1,17 +1,19 @@
 #include "powersetform.h"
 
 #include "base/messagebox.h"
+#include "data/columns.h"
 #include "data/dm1.h"
 #include "users/editpowerform.h"
 #include "users/userstore.h"
+#include "widgets/datagrid.h"
+#include "widgets/groupbymodel.h"
 #include "widgets/named.h"
 
+#include <QCollator>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QMap>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -19,9 +21,15 @@ using namespace Qt::StringLiterals;
 TPowerSetForm *PowerSetForm = nullptr;
 
 namespace {
-// Grid columns after the user name, in their order.
-const QStringList FlagColumns{u"查看日志"_s, u"打印报表"_s, u"导出数据"_s,
-                              u"权限管理"_s, u"修改密码"_s, u"备份还原"_s};
+QList<GridColumn> gridColumns()
+{
+    using namespace Column::Users;
+    QList<GridColumn> columns{{Name, Name, 80}};
+    for (const QString &flag :
+         {ViewLog, PrintReports, ExportData, PowerManage, ChangePassword, BackupRestore})
+        columns.append({flag, flag, 60, DisplayFormat::Truth, u"✔"_s});
+    return columns;
+}
 } // namespace
 
 TPowerSetForm::TPowerSetForm(QWidget *parent)
@@ -30,16 +38,13 @@ TPowerSetForm::TPowerSetForm(QWidget *parent)
     setObjectName(u"PowerSetForm"_s);
     setWindowTitle(u"权限设置"_s);
 
-    cxGrid = new QTreeWidget;
-    cxGrid->setObjectName(u"cxGrid"_s);
-    cxGrid->setHeaderLabels(QStringList{u"用户名"_s} + FlagColumns);
-    cxGrid->setRootIsDecorated(true);
-    cxGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGrid->setColumnWidth(0, 80 + cxGrid->indentation()); // names sit under their group
-    for (int i = 1; i <= FlagColumns.size(); ++i)
-        cxGrid->setColumnWidth(i, 60);
-    cxGrid->header()->setDefaultAlignment(Qt::AlignCenter);
-    cxGrid->setMinimumSize(520, 280);
+    cxGrid = named(new DataGrid, u"cxGrid"_s);
+    cxGrid->setMinimumSize(540, 280);
+    // The groups read in Chinese order, descending, as the type texts sort there.
+    auto collator = std::make_shared<QCollator>(QLocale(QLocale::Chinese, QLocale::China));
+    cxGrid->groups()->setGroupOrder([collator](const QVariant &a, const QVariant &b) {
+        return collator->compare(a.toString(), b.toString()) > 0;
+    });
 
     auto *group = new QGroupBox(u"用户权限分配"_s);
     auto *groupLayout = new QVBoxLayout(group);
@@ -61,13 +66,9 @@ TPowerSetForm::TPowerSetForm(QWidget *parent)
 
     connect(btnNew, &QPushButton::clicked, this, [this] { ShowPowerChange(1); });
     connect(btnEdit, &QPushButton::clicked, this, [this] { ShowPowerChange(2); });
-    connect(cxGrid, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
-        if (item->parent())
-            ShowPowerChange(2);
-    });
+    connect(cxGrid, &DataGrid::rowActivated, this, [this] { ShowPowerChange(2); });
     connect(btnDelete, &QPushButton::clicked, this, &TPowerSetForm::deleteClicked);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cxGrid, &QTreeWidget::currentItemChanged, this, &TPowerSetForm::rowChosen);
 }
 
 void TPowerSetForm::showEvent(QShowEvent *event)
@@ -81,46 +82,12 @@ void TPowerSetForm::reload()
     SharedCursor *users = DM1->ADODataSet11;
     if (!users->isOpen())
         users->open();
-    const QString current = users->value(u"用户名"_s).toString();
-    m_reloading = true;
-    cxGrid->clear();
-    // Groups by type, sorted by the type text in descending order.
-    QMap<QString, QTreeWidgetItem *> groups;
-    QTreeWidgetItem *currentItem = nullptr;
-    for (bool more = users->first(); more; more = users->next()) {
-        const QString type = users->value(u"用户类型"_s).toString();
-        QTreeWidgetItem *&group = groups[type];
-        if (!group) {
-            group = new QTreeWidgetItem(QStringList{u"用户类型：%1"_s.arg(type)});
-            group->setFirstColumnSpanned(true);
-        }
-        auto *item = new QTreeWidgetItem(group, QStringList{users->value(u"用户名"_s).toString()});
-        for (int i = 0; i < FlagColumns.size(); ++i) {
-            item->setCheckState(i + 1, users->value(FlagColumns[i]).toBool() ? Qt::Checked
-                                                                             : Qt::Unchecked);
-            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-        }
-        if (item->text(0) == current)
-            currentItem = item;
+    if (cxGrid->cursor() != users) {
+        cxGrid->bind(users, gridColumns());
+        cxGrid->groupBy(Column::Users::Type, Qt::DescendingOrder);
+    } else {
+        users->refresh();
     }
-    for (auto it = groups.end(); it != groups.begin();) {
-        --it;
-        cxGrid->addTopLevelItem(it.value());
-        it.value()->setExpanded(true);
-        it.value()->setFirstColumnSpanned(true);
-    }
-    m_reloading = false;
-    if (!currentItem && !groups.isEmpty())
-        currentItem = groups.last()->child(0);
-    if (currentItem)
-        cxGrid->setCurrentItem(currentItem);
-}
-
-void TPowerSetForm::rowChosen(QTreeWidgetItem *item)
-{
-    if (m_reloading || !item || !item->parent())
-        return;
-    DM1->ADODataSet11->locate(u"用户名"_s, item->text(0));
 }
 
 void TPowerSetForm::ShowPowerChange(int kind)
@@ -136,7 +103,6 @@ void TPowerSetForm::ShowPowerChange(int kind)
     }
     m_editor->setProtected(UserStore::TestAdministrators(*DM1));
     m_editor->exec();
-    reload();
 }
 
 void TPowerSetForm::deleteClicked()
@@ -154,7 +120,6 @@ void TPowerSetForm::deleteClicked()
     }
     if (!users->remove())
         MessageBoxes::show(u"Tavrel"_s, users->lastError(), MessageIcon::Critical);
-    reload();
 }
 
 void TPowerSetForm::done(int result)

@@ -2,9 +2,8 @@
 
 #include <QDialog>
 
+class DataGrid;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TEditPowerForm;
 
 // The permission window "权限设置": the users grouped by type, with new,
@@ -20,10 +19,10 @@ public:
 
     // Kind 1: a new user; any other: the current one.
     void ShowPowerChange(int kind);
-    // Rebuilds the grid from the users cursor.
+    // Reads the users again and shows them grouped.
     void reload();
 
-    QTreeWidget *cxGrid;
+    DataGrid *cxGrid;
     QPushButton *btnNew, *btnEdit, *btnDelete, *btnExit;
 
 public slots:
@@ -34,10 +33,8 @@ protected:
 
 private:
     void deleteClicked();
-    void rowChosen(QTreeWidgetItem *item);
 
     TEditPowerForm *m_editor = nullptr;
-    bool m_reloading = false;
 };
 
 extern TPowerSetForm *PowerSetForm;

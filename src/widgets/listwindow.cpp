@@ -7,9 +7,8 @@
 #include "widgets/gridoutput.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QShortcut>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -36,13 +35,6 @@ ListWindow::ListWindow(QWidget *parent)
     }
     connect(m_menu, &QMenu::aboutToShow, this, &ListWindow::updateMenu);
     connect(m_grid, &DataGrid::rowActivated, this, [this] { openDetails(); });
-    // F5 anywhere in the window reads the rows again, menu entry or not.
-    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] {
-        if (!m_hasRefresh)
-            refreshList();
-    });
 }
 
 SharedCursor *ListWindow::cursor() const
@@ -71,13 +63,9 @@ QAction *ListWindow::addCommand(const Command &command)
         bold.setBold(true); // the default entry, as a double click
         action->setFont(bold);
     }
-    if (command.role == Role::Refresh && command.shortcut.isEmpty()) {
-        action->setShortcut(QKeySequence(Qt::Key_F5));
-        m_hasRefresh = true;
-    } else if (command.role == Role::Refresh) {
-        m_hasRefresh = m_hasRefresh || command.shortcut == QKeySequence(Qt::Key_F5);
-    }
-    addAction(action); // shortcuts work with the menu closed
+    if (command.role == Role::Refresh && command.shortcut.isEmpty())
+        action->setShortcut(QKeySequence(Qt::Key_F5)); // F5 anywhere in the window
+    addAction(action);                                 // shortcuts work with the menu closed
     m_menu->addAction(action);
     m_actions.insert(command.code, action);
     m_commands.insert(action, command);
@@ -85,6 +73,20 @@ QAction *ListWindow::addCommand(const Command &command)
             [this, action] { trigger(m_commands.value(action)); });
     updateMenu();
     return action;
+}
+
+void ListWindow::keyPressEvent(QKeyEvent *event)
+{
+    // A key the grid left alone that an entry carries (where the shortcut
+    // machinery did not take it first).
+    const QKeySequence pressed(event->keyCombination());
+    for (auto it = m_commands.cbegin(); it != m_commands.cend(); ++it) {
+        if (it.key()->shortcut() == pressed && it.key()->isEnabled()) {
+            trigger(it.value());
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ListWindow::addSeparator()

@@ -12,7 +12,8 @@ class QMenu;
 class QVBoxLayout;
 
 // What every list window shares: a grid bound to a cursor, the popup menu
-// whose items carry command codes, one dispatcher for them, refresh (F5),
+// whose items carry command codes, one dispatcher for them, refresh (F5 by
+// default),
 // reset, the grid's filter ("过滤显示"), the print and export entries, and
 // opening a row's details. A list window adds its columns, its menu items
 // and its commands.
@@ -65,6 +66,7 @@ signals:
     void commandTriggered(int code);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     // The dispatcher: by default hands the code to commandTriggered.
     virtual void dispatch(int code);
     // Shows the current row's details: by default GoToDataSet from the list
@@ -86,5 +88,4 @@ private:
     QHash<QAction *, Command> m_commands;
     QString m_baseStatement;
     SharedCursor *m_detailCursor = nullptr;
-    bool m_hasRefresh = false;
 };

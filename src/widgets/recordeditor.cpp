@@ -116,7 +116,12 @@ void RecordEditor::bindField(QWidget *field, const QString &column, const QByteA
 
 void RecordEditor::watchField(QWidget *field)
 {
-    field->installEventFilter(this);
+    // Leaving a field: its editingFinished where it has one, else losing the focus.
+    if (field->metaObject()->indexOfSignal("editingFinished()") >= 0)
+        QMetaObject::connect(field, field->metaObject()->indexOfSignal("editingFinished()"), this,
+                             metaObject()->indexOfSlot("fieldFinished()"));
+    else
+        field->installEventFilter(this);
     auto touched = [this, field] { fieldTouched(field); };
     if (auto *memo = qobject_cast<QPlainTextEdit *>(field)) {
         connect(memo, &QPlainTextEdit::textChanged, this, touched);
@@ -136,6 +141,25 @@ void RecordEditor::watchField(QWidget *field)
         const int slot = metaObject()->indexOfSlot("fieldNotified()");
         QMetaObject::connect(field, property.notifySignalIndex(), this, slot);
     }
+}
+
+void RecordEditor::fieldFinished()
+{
+    if (auto *field = qobject_cast<QWidget *>(sender()))
+        fieldLeft(field);
+}
+
+void RecordEditor::fieldLeft(QWidget *field)
+{
+    if (!m_changed.contains(field) || !isVisible() || m_checking)
+        return;
+    if (!runLeaveCheck(field))
+        return;
+    // Taken by the row, as a bound field hands its value over when it is left.
+    const int section = m_mapper->mappedSection(field);
+    if (section >= 0 && m_cursor && m_changed.contains(field))
+        m_mapper->itemDelegate()->setModelData(field, m_cursor,
+                                               m_cursor->index(m_mapper->currentIndex(), section));
 }
 
 void RecordEditor::fieldNotified()
@@ -160,7 +184,6 @@ void RecordEditor::fieldTouched(QWidget *field)
 void RecordEditor::addLeaveCheck(QWidget *field, std::function<bool()> check)
 {
     m_checks.insert(field, std::move(check));
-    field->installEventFilter(this);
 }
 
 void RecordEditor::setCloseQuestion(const QString &text, MessageIcon icon, bool defaultNo)
@@ -276,9 +299,8 @@ void RecordEditor::showEvent(QShowEvent *event)
 bool RecordEditor::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
-        auto *field = qobject_cast<QWidget *>(watched);
-        if (field && m_changed.contains(field) && isVisible())
-            runLeaveCheck(field);
+        if (auto *field = qobject_cast<QWidget *>(watched))
+            fieldLeft(field);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -61,6 +61,7 @@ protected:
 
 private slots:
     void fieldNotified();
+    void fieldFinished();
 
 private:
     class FieldDelegate;
@@ -68,6 +69,7 @@ private:
     void fieldTouched(QWidget *field);
     void watchField(QWidget *field);
     bool runLeaveCheck(QWidget *field);
+    void fieldLeft(QWidget *field);
 
     SharedCursor *m_cursor = nullptr;
     QDataWidgetMapper *m_mapper;

@@ -6,6 +6,8 @@
 #include "users/powersetform.h"
 #include "users/userstore.h"
 #include "widgets/cursorgrid.h"
+#include "widgets/datagrid.h"
+#include "widgets/groupbymodel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +41,7 @@ private slots:
 private:
     bool locateUser(const QString &name);
     void selectInGrid(const QString &name);
+    QModelIndex userIndex(const QString &name, const QString &column);
 
     std::unique_ptr<UsersFixture> m_f;
     std::unique_ptr<TEditPowerForm> m_editor;
@@ -75,31 +78,49 @@ bool TestPermissions::locateUser(const QString &name)
     return m_f->dm().ADODataSet11->locate(u"用户名"_s, name);
 }
 
+// The grouped grid's row of a user, once the groups have been read.
+QModelIndex TestPermissions::userIndex(const QString &name, const QString &column)
+{
+    GroupByModel *groups = m_window->cxGrid->groups();
+    [&] { QTRY_VERIFY(!groups->isLoading() && groups->rowCount() > 0); }();
+    SharedCursor *users = m_f->dm().ADODataSet11;
+    const int nameColumn = users->columnIndex(u"用户名"_s);
+    for (int g = 0; g < groups->rowCount(); ++g) {
+        const QModelIndex heading = groups->index(g, 0);
+        for (int r = 0; r < groups->rowCount(heading); ++r) {
+            if (groups->index(r, nameColumn, heading).data().toString() == name)
+                return groups->index(r, users->columnIndex(column), heading);
+        }
+    }
+    return {};
+}
+
 void TestPermissions::selectInGrid(const QString &name)
 {
-    const auto items = m_window->cxGrid->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-    QCOMPARE(items.size(), 1);
-    m_window->cxGrid->setCurrentItem(items.first());
+    const QModelIndex index = userIndex(name, u"用户名"_s);
+    QVERIFY(index.isValid());
+    m_window->cxGrid->tree()->setCurrentIndex(index);
     QCOMPARE(m_f->dm().ADODataSet11->value(u"用户名"_s).toString(), name);
 }
 
 void TestPermissions::gridGroupsByTypeDescending()
 {
     m_window->show();
-    QTreeWidget *grid = m_window->cxGrid;
-    QCOMPARE(grid->topLevelItemCount(), 3);
-    QStringList groups;
-    for (int i = 0; i < grid->topLevelItemCount(); ++i)
-        groups << grid->topLevelItem(i)->text(0);
-    QStringList sorted = groups;
-    std::sort(sorted.begin(), sorted.end(), std::greater<>());
-    QCOMPARE(groups, sorted);
-    QCOMPARE(grid->headerItem()->text(0), u"用户名"_s);
-    QCOMPARE(grid->headerItem()->text(1), u"查看日志"_s);
-    const auto admin = grid->findItems(u"Admin"_s, Qt::MatchExactly | Qt::MatchRecursive);
-    QCOMPARE(admin.first()->checkState(1), Qt::Checked);
-    const auto bob = grid->findItems(u"bob"_s, Qt::MatchExactly | Qt::MatchRecursive);
-    QCOMPARE(bob.first()->checkState(4), Qt::Unchecked);
+    QVERIFY(userIndex(u"Admin"_s, u"用户名"_s).isValid());
+    GroupByModel *groups = m_window->cxGrid->groups();
+    QStringList headings;
+    for (int g = 0; g < groups->rowCount(); ++g)
+        headings << groups->index(g, 0).data().toString().section(u'（', 0, 0);
+    // Descending in Chinese order, as the type texts sort there.
+    QCOMPARE(headings, (QStringList{u"用户类型：系统管理员"_s, u"用户类型：普通用户"_s,
+                                    u"用户类型：超级用户"_s}));
+    SharedCursor *users = m_f->dm().ADODataSet11;
+    QCOMPARE(groups->headerData(users->columnIndex(u"查看日志"_s), Qt::Horizontal, Qt::DisplayRole)
+                 .toString(),
+             u"查看日志"_s);
+    QVERIFY(m_window->cxGrid->tree()->isColumnHidden(users->columnIndex(u"用户类型"_s)));
+    QCOMPARE(userIndex(u"Admin"_s, u"查看日志"_s).data().toString(), u"✔"_s);
+    QCOMPARE(userIndex(u"bob"_s, u"修改密码"_s).data().toString(), QString());
 }
 
 void TestPermissions::lastAdministratorRules_data()
@@ -224,8 +245,7 @@ void TestPermissions::newUserWithPermissionsAndPassword()
     QVERIFY(!p.powerManage && !p.printReports && !p.exportData && !p.backupRestore);
     const QString stored = m_f->scalar(u"SELECT 密码 FROM 用户 WHERE 用户名 = 'dave'"_s).toString();
     QVERIFY(Passwords::verify(stored, u"first"_s));
-    QVERIFY(
-        !m_window->cxGrid->findItems(u"dave"_s, Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    QVERIFY(userIndex(u"dave"_s, u"用户名"_s).isValid());
 }
 
 void TestPermissions::closingAnEditedUserAsks()
@@ -293,11 +313,20 @@ void TestPermissions::passwordRepeatMustMatch()
     form.NewPas->setText(u"first"_s);
     form.NewPass->setText(u"second"_s);
     emit form.NewPass->editingFinished();
-    QCOMPARE(m_f->shownTexts(), QStringList{u"您两次输入的新密码不一致，请重新输入！"_s});
-    // "确定" stores the first entry without comparing again.
+    const QStringList mismatch{u"您两次输入的新密码不一致，请重新输入！"_s};
+    QCOMPARE(m_f->shownTexts(), mismatch);
+    // "确定" compares again and stores nothing: said once for the same entries.
     QTest::mouseClick(form.SaveButton, Qt::LeftButton);
-    QVERIFY(Passwords::verify(
-        m_f->scalar(u"SELECT 密码 FROM 用户 WHERE 用户名 = 'bob'"_s).toString(), u"first"_s));
+    QCOMPARE(m_f->shownTexts(), mismatch);
+    const QString stored = u"SELECT 密码 FROM 用户 WHERE 用户名 = 'bob'"_s;
+    QVERIFY(Passwords::verify(m_f->scalar(stored).toString(), u"b"_s));
+    // Pressed with the focus still in the first box: said again.
+    m_f->boxes().shown.clear();
+    QTest::mouseClick(form.SaveButton, Qt::LeftButton);
+    QCOMPARE(m_f->shownTexts(), mismatch);
+    form.NewPass->setText(u"first"_s);
+    QTest::mouseClick(form.SaveButton, Qt::LeftButton);
+    QVERIFY(Passwords::verify(m_f->scalar(stored).toString(), u"first"_s));
 }
 
 void TestPermissions::logRowsDeletedBySelection()
@@ -329,7 +358,7 @@ void TestPermissions::logRowsDeletedBySelection()
         2);
 
     QVERIFY(m_f->exec(u"INSERT INTO Log (UserName) VALUES ('later')"_s));
-    QTest::keyClick(&form, Qt::Key_F5);
+    QTest::keyClick(form.cxGrid, Qt::Key_F5);
     QCOMPARE(form.cxGrid->model()->rowCount(), 3);
     QVERIFY(!form.btnPrint->isEnabled()); // until reports exist
 }
