@@ -1,0 +1,214 @@
+#include "common/databasetest.h"
+#include "common/messagerecorder.h"
+#include "common/sqlhelpers.h"
+#include "data/backgroundqueries.h"
+#include "data/sharedcursor.h"
+#include "widgets/cursorgrid.h"
+#include "widgets/datagrid.h"
+#include "widgets/filterlineedit.h"
+#include "widgets/gridfooter.h"
+#include "widgets/groupbymodel.h"
+#include "widgets/recordeditor.h"
+
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The grid, its footer, filters and groups, and an editor bound through
+// the mapper, against a cursor on the database.
+class TestWindowKit : public DatabaseTest
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void headerClickSortsInTheDatabase();
+    void footerSumsEveryRowOnceAFilterChanges();
+    void filterBoxWaitsForAPause();
+    void groupsComeFromTheDatabase();
+    void editorSavesOnlyTypedFields();
+    void editorRefusesABadFieldAndAsksOnClose();
+};
+
+void TestWindowKit::init()
+{
+    QVERIFY(openDatabase());
+    QSqlDatabase db = this->db();
+    QVERIFY(db.transaction());
+    // 300 products: prices 1..300, three units, a launch date and time.
+    for (int i = 1; i <= 300; ++i) {
+        QVERIFY(execSql(db,
+                        u"insert into ProductInfo (ID, ProductName, Unit, Price, SellNumber) "
+                        "values (?, ?, ?, ?, ?)"_s,
+                        {u"P%1"_s.arg(i, 3, 10, QChar(u'0')), u"产品%1"_s.arg(i),
+                         QStringList{u"个"_s, u"箱"_s, u"台"_s}[i % 3], double(i), i}));
+    }
+    QVERIFY(db.commit());
+}
+
+static QList<GridColumn> productColumns()
+{
+    return {{u"ID"_s, u"编号"_s, 80, DisplayFormat::Plain, {}, GridColumn::Summary::Count},
+            {u"ProductName"_s, u"名称"_s},
+            {u"Unit"_s, u"单位"_s},
+            {u"Price"_s, u"单价"_s, 90, DisplayFormat::Money, {}, GridColumn::Summary::Sum},
+            {u"SellNumber"_s,
+             u"销量"_s,
+             90,
+             DisplayFormat::Integer,
+             {},
+             GridColumn::Summary::Sum,
+             u"总销量：%1"_s}};
+}
+
+void TestWindowKit::headerClickSortsInTheDatabase()
+{
+    auto c = cursor(u"select * from ProductInfo"_s);
+    c->setBlockSize(50);
+    QVERIFY(c->open());
+    DataGrid grid;
+    grid.bind(c.get(), productColumns());
+    grid.resize(600, 300);
+    grid.show();
+    QHeaderView *header = grid.grid()->horizontalHeader();
+    const int price = c->columnIndex(u"Price"_s);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(price) + 10, 5));
+    QCOMPARE(c->sort().value(0).order, Qt::AscendingOrder);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(price) + 10, 5));
+    QCOMPARE(c->sort().value(0).order, Qt::DescendingOrder);
+    // The first rows are the dearest of all, not of the rows read before.
+    QCOMPARE(c->valueAt(0, u"ID"_s).toString(), u"P300"_s);
+    QCOMPARE(grid.grid()->model()->index(0, price).data().toString(), u"300.00"_s);
+    QCOMPARE(header->sortIndicatorSection(), price);
+}
+
+void TestWindowKit::footerSumsEveryRowOnceAFilterChanges()
+{
+    auto c = cursor(u"select * from ProductInfo"_s);
+    c->setBlockSize(20); // far fewer than the rows summed
+    QVERIFY(c->open());
+    DataGrid grid;
+    grid.bind(c.get(), productColumns());
+    GridFooter *footer = grid.footer();
+    QTRY_VERIFY(!footer->isCounting() && !footer->textFor(u"Price"_s).isEmpty());
+    QCOMPARE(footer->textFor(u"ID"_s), u"300"_s);
+    QCOMPARE(footer->textFor(u"Price"_s), u"45,150.00"_s);
+    QCOMPARE(footer->textFor(u"SellNumber"_s), u"总销量：45,150"_s);
+
+    QSignalSpy counted(footer, &GridFooter::counted);
+    // Sorting and scrolling ask nothing; a filter asks once.
+    QVERIFY(c->setSort({{u"Price"_s, Qt::DescendingOrder}}));
+    c->setCurrentRow(150);
+    QVERIFY(grid.setDialogConditions({{u"Unit"_s, FilterOp::Equal, u"箱"_s}}));
+    QTRY_COMPARE(counted.size(), 1);
+    QCOMPARE(footer->textFor(u"ID"_s), u"100"_s);
+    QCOMPARE(footer->textFor(u"Price"_s), u"14,950.00"_s);
+    BackgroundQueries::waitForIdle();
+    QCoreApplication::processEvents();
+    QCOMPARE(counted.size(), 1);
+}
+
+void TestWindowKit::filterBoxWaitsForAPause()
+{
+    auto c = cursor(u"select * from ProductInfo"_s);
+    QVERIFY(c->open());
+    DataGrid grid;
+    grid.bind(c.get(), productColumns());
+    grid.setQuickFilterVisible(true);
+    grid.show();
+    QSignalSpy filtered(grid.quickFilterBox(), &FilterLineEdit::filterChanged);
+    QTest::keyClicks(grid.quickFilterBox(), u"P29"_s);
+    QCOMPARE(filtered.size(), 0); // still typing
+    QTRY_COMPARE(filtered.size(), 1);
+    QCOMPARE(c->totalCount(), 10); // P290..P299
+    QVERIFY(grid.clearFilters());
+    QCOMPARE(c->totalCount(), 300);
+}
+
+void TestWindowKit::groupsComeFromTheDatabase()
+{
+    auto c = cursor(u"select * from ProductInfo"_s);
+    c->setBlockSize(10);
+    QVERIFY(c->open());
+    DataGrid grid;
+    grid.bind(c.get(), productColumns());
+    grid.setGroupingAllowed(true);
+    QVERIFY(grid.groupBy(u"Unit"_s));
+    GroupByModel *groups = grid.groups();
+    QTRY_COMPARE(groups->rowCount(), 3);
+    QCOMPARE(groups->index(0, 0).data().toString(), u"单位：个（100）"_s);
+    // A row deep in the last group is read when it is asked for.
+    const QModelIndex last = groups->index(2, 0);
+    const QModelIndex deep = groups->index(99, c->columnIndex(u"Unit"_s), last);
+    groups->data(deep, Qt::DisplayRole);
+    QTRY_COMPARE(deep.data().toString(), u"箱"_s); // groups in code-point order
+    QCOMPARE(groups->cursorRow(deep), 299);
+}
+
+void TestWindowKit::editorSavesOnlyTypedFields()
+{
+    QVERIFY(exec(u"update ProductInfo set Remark = 'old' where ID = 'P001'"_s));
+    auto c = cursor(u"select * from ProductInfo"_s);
+    QVERIFY(c->open());
+    RecordEditor editor;
+    auto *name = new QLineEdit(&editor);
+    auto *remark = new QLineEdit(&editor);
+    editor.setCursor(c.get());
+    editor.bindField(name, u"ProductName"_s);
+    editor.bindField(remark, u"Remark"_s);
+    editor.show();
+    QCOMPARE(name->text(), u"产品1"_s);
+    QTest::keyClicks(name, u"X"_s);
+    QCOMPARE(c->state(), SharedCursor::State::Edit); // typing began the edit
+    // Meanwhile another field changes in the database: the save leaves it.
+    QVERIFY(exec(u"update ProductInfo set Remark = 'theirs' where ID = 'P001'"_s));
+    QVERIFY(editor.save());
+    QCOMPARE(scalarSql(db(), u"select ProductName || '/' || Remark from ProductInfo "
+                             "where ID = 'P001'"_s)
+                 .toString(),
+             u"产品1X/theirs"_s);
+}
+
+void TestWindowKit::editorRefusesABadFieldAndAsksOnClose()
+{
+    MessageRecorder boxes;
+    auto c = cursor(u"select * from ProductInfo"_s);
+    QVERIFY(c->open());
+    RecordEditor editor;
+    auto *name = new QLineEdit(&editor);
+    editor.setCursor(c.get());
+    editor.bindField(name, u"ProductName"_s);
+    editor.addLeaveCheck(name, [&] {
+        if (!name->text().isEmpty())
+            return true;
+        MessageBoxes::show(u"警告"_s, u"名称不能为空"_s, MessageIcon::Warning);
+        editor.revertField(name);
+        return false;
+    });
+    editor.setCloseQuestion(u"放弃修改吗？"_s, MessageIcon::Question);
+    editor.show();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Delete);
+    QVERIFY(!editor.save());
+    QCOMPARE(name->text(), u"产品1"_s); // undone
+    QCOMPARE(boxes.shown.size(), 1);
+    // Closing with the row still being edited asks; No keeps the editor.
+    boxes.answers << MbNo;
+    editor.reject();
+    QVERIFY(editor.isVisible());
+    boxes.answers << MbYes;
+    editor.reject();
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(c->state(), SharedCursor::State::Browse);
+    QCOMPARE(scalarSql(db(), u"select ProductName from ProductInfo where ID = 'P001'"_s).toString(),
+             u"产品1"_s);
+}
+
+QTEST_MAIN(TestWindowKit)
+#include "tst_windowkit.moc"
