@@ -46,6 +46,20 @@ bool isKey(const QString &line, const QString &key, QString *value)
     return true;
 }
 
+// The stored text of a key, as it stands on its line.
+bool find(const QString &path, const QString &section, const QString &key, QString *stored)
+{
+    bool inSection = false;
+    for (const QString &line : readLines(path)) {
+        QString name;
+        if (isSection(line, &name))
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+        else if (inSection && isKey(line, key, stored))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString IniFile::encodeValue(const QString &value)
@@ -90,15 +104,16 @@ QString IniFile::decodeValue(const QString &stored)
 
 QString IniFile::read(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    bool inSection = false;
-    for (const QString &line : readLines(m_path)) {
-        QString name, value;
-        if (isSection(line, &name))
-            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
-        else if (inSection && isKey(line, key, &value))
-            return decodeValue(value).left(MaxValueLength);
-    }
-    return defaultValue;
+    QString stored;
+    if (!find(m_path, section, key, &stored))
+        return defaultValue;
+    return decodeValue(stored).left(MaxValueLength);
+}
+
+bool IniFile::contains(const QString &section, const QString &key) const
+{
+    QString stored;
+    return find(m_path, section, key, &stored);
 }
 
 bool IniFile::write(const QString &section, const QString &key, const QString &value) const

@@ -15,6 +15,8 @@ public:
     QString path() const { return m_path; }
     // The stored text, or defaultValue when the file, section or key is missing.
     QString read(const QString &section, const QString &key, const QString &defaultValue) const;
+    // Whether the file holds the key in the section, whatever its value.
+    bool contains(const QString &section, const QString &key) const;
     // Creates file, section and key as needed; false when the file cannot be written.
     bool write(const QString &section, const QString &key, const QString &value) const;
 
