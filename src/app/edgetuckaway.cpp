@@ -46,10 +46,11 @@ QRect EdgeTuckAway::slideAway(const QRect &w, int screenWidth)
     return r;
 }
 
-EdgeTuckAway::EdgeTuckAway(QWidget *window)
+EdgeTuckAway::EdgeTuckAway(QWidget *window, std::function<QPoint()> mousePosition)
     : QObject(window)
     , m_window(window)
 {
+    setMousePosition(std::move(mousePosition));
     m_timer11.setInterval(50);
     m_timer22.setInterval(50);
     connect(&m_timer11, &QTimer::timeout, this, &EdgeTuckAway::Timer11Timer);
@@ -63,6 +64,11 @@ bool EdgeTuckAway::supported()
     return !QGuiApplication::platformName().startsWith(u"wayland"_s);
 }
 
+void EdgeTuckAway::setMousePosition(std::function<QPoint()> mousePosition)
+{
+    m_mousePosition = mousePosition ? std::move(mousePosition) : [] { return QCursor::pos(); };
+}
+
 int EdgeTuckAway::screenWidth() const
 {
     const QScreen *screen =
@@ -73,7 +79,20 @@ int EdgeTuckAway::screenWidth() const
 QString EdgeTuckAway::TopWindowNameAt(const QPoint &point)
 {
     const QWidget *widget = QApplication::widgetAt(point);
-    return widget ? widget->window()->objectName() : QString();
+    if (!widget)
+        return {};
+    while (widget->parentWidget())
+        widget = widget->parentWidget();
+    return widget->objectName();
+}
+
+QRect EdgeTuckAway::restingGeometry() const
+{
+    if (!m_window)
+        return {};
+    const QRect frame = m_window->frameGeometry();
+    const QRect back = comeBack(frame, screenWidth());
+    return m_window->geometry().translated(back.topLeft() - frame.topLeft());
 }
 
 void EdgeTuckAway::Timer11Timer()
@@ -83,8 +102,11 @@ void EdgeTuckAway::Timer11Timer()
     const QRect frame = m_window->frameGeometry();
     if (dockOf(frame, screenWidth()) == Dock::None)
         return;
-    if (TopWindowNameAt(QCursor::pos()) != m_window->objectName()) {
-        m_timer22.start();
+    if (TopWindowNameAt(m_mousePosition()) != m_window->objectName()) {
+        // Started once: starting it again at every tick would put its first
+        // tick off for ever.
+        if (!m_timer22.isActive())
+            m_timer22.start();
         return;
     }
     m_timer22.stop();

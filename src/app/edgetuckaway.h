@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QTimer>
 
+#include <functional>
+
 class QWidget;
 
 // Tucks the main window away at the top or right screen edge, leaving a
@@ -24,13 +26,22 @@ public:
     // Timer22: the window slid away, a 3-pixel strip at the top or 4 at the right.
     static QRect slideAway(const QRect &window, int screenWidth);
 
-    explicit EdgeTuckAway(QWidget *window);
+    // mousePosition tells where the mouse is on the screen; the cursor's
+    // position unless a test says otherwise.
+    explicit EdgeTuckAway(QWidget *window, std::function<QPoint()> mousePosition = {});
     // False where the display server does not let programs place windows.
     static bool supported();
     bool isSliding() const { return m_timer22.isActive(); }
+    void setMousePosition(std::function<QPoint()> mousePosition);
 
-    // The object name of the top-level window under a screen point.
+    // The object name of the outermost parent of the widget under a screen
+    // point: a list inside the main window, a menu it opened or a dialog it
+    // owns all answer the main window's name.
     static QString TopWindowNameAt(const QPoint &point);
+
+    // Where the window is when it is not tucked away: the geometry that is
+    // worth remembering.
+    QRect restingGeometry() const;
 
     void Timer11Timer();
     void Timer22Timer();
@@ -39,6 +50,7 @@ private:
     int screenWidth() const;
 
     QPointer<QWidget> m_window;
+    std::function<QPoint()> m_mousePosition;
     QTimer m_timer11;
     QTimer m_timer22;
 };

@@ -479,22 +479,34 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::restorePlacement()
 {
-    // The stored position and size are used as they are; the first start
-    // (no settings yet) opens at 0,0.
     if (readIntSetting(Setting::MaxWindow) == 1) {
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
-    setGeometry(readIntSetting(Setting::WindowLeft), readIntSetting(Setting::WindowTop),
-                qMax(readIntSetting(Setting::WindowWidth), minimumWidth()),
-                qMax(readIntSetting(Setting::WindowHeight), minimumHeight()));
+    const QSize size(qMax(readIntSetting(Setting::WindowWidth), minimumWidth()),
+                     qMax(readIntSetting(Setting::WindowHeight), minimumHeight()));
+    const bool stored =
+        isSettingStored(Setting::WindowLeft) || isSettingStored(Setting::WindowTop) ||
+        isSettingStored(Setting::WindowWidth) || isSettingStored(Setting::WindowHeight);
+    if (stored) {
+        setGeometry(QRect(
+            QPoint(readIntSetting(Setting::WindowLeft), readIntSetting(Setting::WindowTop)), size));
+        return;
+    }
+    // A first start opens centred: at 0,0 the window would count as docked
+    // at the top and slide away at once.
+    QRect centred(QPoint(), size);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        centred.moveCenter(screen->availableGeometry().center());
+    setGeometry(centred);
 }
 
 void TMainForm::savePlacement()
 {
     if (!m_shown)
         return;
-    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    // Tucked away at an edge, the window is remembered where it comes back to.
+    const QRect normal = isMaximized() ? normalGeometry() : tuckAway->restingGeometry();
     writeIntSetting(Setting::WindowLeft, normal.left()) &&
         writeIntSetting(Setting::WindowTop, normal.top()) &&
         writeIntSetting(Setting::WindowWidth, normal.width()) &&

@@ -20,70 +20,118 @@ QString decode(const QByteArray &content)
     return QString::fromUtf8(body);
 }
 
-QString unquote(QString value)
-{
-    value = value.trimmed();
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-        value.back() == value.front())
-        value = value.mid(1, value.size() - 2);
-    return value;
-}
-
-// Splits "a=b;c=\"d;e\"" into pairs, honouring quoted values.
+// A connection string is "key=value" pairs split by ";". A value that holds
+// a ";", a quote or blanks at either end is enclosed in double quotes, or in
+// single quotes when it holds a double quote but no single one; inside, the
+// enclosing quote is doubled. A line break needs no more than the quotes:
+// the reader takes the string up to the first line break outside quotes.
 QList<QPair<QString, QString>> splitPairs(const QString &text)
 {
     QList<QPair<QString, QString>> pairs;
-    QString part;
-    QChar quote;
-    auto flush = [&] {
-        const qsizetype eq = part.indexOf(u'=');
-        if (eq > 0)
-            pairs.append({part.left(eq).trimmed(), unquote(part.mid(eq + 1))});
-        part.clear();
-    };
-    for (QChar c : text) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u';') {
-            flush();
-            continue;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto atLineEnd = [&] { return i < n && (text[i] == u'\n' || text[i] == u'\r'); };
+    while (i < n && !atLineEnd()) {
+        // The key, up to "=" ("==" is an "=" inside a key).
+        QString key;
+        while (i < n && !atLineEnd() && text[i] != u';') {
+            if (text[i] == u'=') {
+                if (i + 1 < n && text[i + 1] == u'=') {
+                    key += u'=';
+                    i += 2;
+                    continue;
+                }
+                break;
+            }
+            key += text[i++];
         }
-        part.append(c);
+        QString value;
+        const bool hasValue = i < n && text[i] == u'=';
+        if (hasValue) {
+            ++i;
+            while (i < n && (text[i] == u' ' || text[i] == u'\t'))
+                ++i;
+            if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
+                const QChar quote = text[i++];
+                while (i < n) {
+                    if (text[i] == quote) {
+                        if (i + 1 < n && text[i + 1] == quote) {
+                            value += quote;
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    value += text[i++];
+                }
+                // Blanks after the closing quote are no part of the value.
+                while (i < n && !atLineEnd() && text[i] != u';')
+                    ++i;
+            } else {
+                while (i < n && !atLineEnd() && text[i] != u';')
+                    value += text[i++];
+                value = value.trimmed();
+            }
+        }
+        if (hasValue && !key.trimmed().isEmpty())
+            pairs.append({key.trimmed(), value});
+        if (i < n && text[i] == u';')
+            ++i;
     }
-    flush();
     return pairs;
+}
+
+QString quoteValue(const QString &value)
+{
+    const bool padded = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    // A leading "=" would read as the "==" of a key.
+    const bool plain = !padded && !value.startsWith(u'=') && !value.contains(u';') &&
+                       !value.contains(u'"') && !value.contains(u'\'') && !value.contains(u'\n') &&
+                       !value.contains(u'\r');
+    if (plain)
+        return value;
+    if (!value.contains(u'"'))
+        return u'"' + value + u'"';
+    if (!value.contains(u'\''))
+        return u'\'' + value + u'\'';
+    return u'"' + QString(value).replace(u'"', u"\"\""_s) + u'"';
 }
 
 } // namespace
 
 bool DataLink::parse(const QByteArray &content, DataLink *link, QString *error)
 {
-    const QStringList lines = decode(content).split(QRegularExpression(u"\r\n|\n|\r"_s));
-    qsizetype i = 0;
-    while (i < lines.size() && lines[i].trimmed().compare(u"[oledb]"_s, Qt::CaseInsensitive) != 0)
-        ++i;
-    if (i == lines.size()) {
+    const QString text = decode(content);
+    // Line by line up to the connection string, which is read from the text
+    // itself: a quoted value may hold a line break.
+    static const QRegularExpression lineBreak(u"\r\n|\n|\r"_s);
+    qsizetype pos = 0;
+    bool sawHeader = false;
+    qsizetype connection = -1;
+    while (pos < text.size()) {
+        const QRegularExpressionMatch next = lineBreak.match(text, pos);
+        const qsizetype lineEnd = next.hasMatch() ? next.capturedStart() : text.size();
+        const QString line = text.mid(pos, lineEnd - pos).trimmed();
+        if (!sawHeader) {
+            sawHeader = line.compare(u"[oledb]"_s, Qt::CaseInsensitive) == 0;
+        } else if (!line.isEmpty() && !line.startsWith(u';')) {
+            connection = pos;
+            break;
+        }
+        pos = next.hasMatch() ? next.capturedEnd() : text.size();
+    }
+    if (!sawHeader) {
         *error = u"the file has no [oledb] line"_s;
         return false;
     }
-    QString connection;
-    for (++i; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        if (!line.isEmpty() && !line.startsWith(u';')) {
-            connection = line;
-            break;
-        }
-    }
-    if (connection.isEmpty()) {
+    if (connection < 0) {
         *error = u"the file has no connection string"_s;
         return false;
     }
 
     DataLink result;
-    for (const auto &[key, value] : splitPairs(connection)) {
+    for (const auto &[key, value] : splitPairs(text.mid(connection))) {
         const QString k = key.toLower();
         if (k == u"provider")
             result.providerName = value;
@@ -131,13 +179,14 @@ bool DataLink::readFile(const QString &path, DataLink *link, QString *error)
 
 QString DataLink::connectionString() const
 {
-    QStringList parts{u"Provider="_s + providerName, u"Data Source="_s + dataSource};
+    QStringList parts{u"Provider="_s + quoteValue(providerName),
+                      u"Data Source="_s + quoteValue(dataSource)};
     if (!catalog.isEmpty())
-        parts << u"Initial Catalog="_s + catalog;
+        parts << u"Initial Catalog="_s + quoteValue(catalog);
     if (!userId.isEmpty())
-        parts << u"User ID="_s + userId;
+        parts << u"User ID="_s + quoteValue(userId);
     if (!password.isEmpty())
-        parts << u"Password="_s + password;
+        parts << u"Password="_s + quoteValue(password);
     return parts.join(u';');
 }
 

@@ -6,6 +6,7 @@
 #include "data/schema.h"
 #include "data/schemaupgrades.h"
 #include "data/transaction.h"
+#include "data/usernamecase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -101,11 +102,18 @@ bool upgradeToVersion4(QSqlDatabase db, SqlEngine engine, QString *error)
     return execAll(db, SchemaUpgrades::toVersion4(engine), error);
 }
 
+bool upgradeToVersion5(QSqlDatabase db, SqlEngine engine, QString *error)
+{
+    return UserNameCase::renameCaseDuplicates(db, error) &&
+           execAll(db, SchemaUpgrades::toVersion5(engine), error);
+}
+
 // steps()[v - 1] brings a database from version v to v + 1. Version 1 was
 // the tables as they were first made; a new database skips the steps.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {installReferenceData, addReminderIndexes, upgradeToVersion4};
+    static const QList<Step> all = {installReferenceData, addReminderIndexes, upgradeToVersion4,
+                                    upgradeToVersion5};
     return all;
 }
 

@@ -52,6 +52,10 @@ struct TableDef
 class Schema
 {
 public:
+    // The widest user name the login log and the records a user writes
+    // (Log.UserName, ClientVisit.Personnel) hold.
+    static constexpr int UserNameWidth = 50;
+
     static const QList<TableDef> &tables();
     static const TableDef *table(const QString &name); // case-insensitive
 

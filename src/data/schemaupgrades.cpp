@@ -24,4 +24,11 @@ QStringList toVersion4(SqlEngine engine)
     return Schema::upgradeStatements(4, engine);
 }
 
+QStringList toVersion5(SqlEngine engine)
+{
+    // The case-blind unique index takes the place of the exact one.
+    return QStringList{u"DROP INDEX IF EXISTS ix_用户_用户名"_s} +
+           Schema::upgradeStatements(5, engine);
+}
+
 } // namespace SchemaUpgrades

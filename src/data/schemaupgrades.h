@@ -18,4 +18,8 @@ QStringList reminderIndexes(SqlEngine engine);
 // From version 3 to version 4.
 QStringList toVersion4(SqlEngine engine);
 
+// From version 4 to version 5, once the names that differ only in letter
+// case are told apart (UserNameCase): user names unique ignoring case.
+QStringList toVersion5(SqlEngine engine);
+
 } // namespace SchemaUpgrades

@@ -46,25 +46,80 @@ bool isKey(const QString &line, const QString &key, QString *value)
     return true;
 }
 
+// The stored text of a key, as it stands on its line.
+bool find(const QString &path, const QString &section, const QString &key, QString *stored)
+{
+    bool inSection = false;
+    for (const QString &line : readLines(path)) {
+        QString name;
+        if (isSection(line, &name))
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+        else if (inSection && isKey(line, key, stored))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+QString IniFile::encodeValue(const QString &value)
+{
+    const bool padded = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    const bool plain =
+        !padded && !value.startsWith(u'"') && !value.contains(u'\n') && !value.contains(u'\r');
+    if (plain)
+        return value;
+    QString quoted = u"\""_s;
+    for (QChar c : value) {
+        if (c == u'\\')
+            quoted += u"\\\\"_s;
+        else if (c == u'\n')
+            quoted += u"\\n"_s;
+        else if (c == u'\r')
+            quoted += u"\\r"_s;
+        else
+            quoted += c;
+    }
+    return quoted + u'"';
+}
+
+QString IniFile::decodeValue(const QString &stored)
+{
+    const QString text = stored.trimmed();
+    if (text.size() < 2 || !text.startsWith(u'"') || !text.endsWith(u'"'))
+        return text;
+    const QString inner = text.mid(1, text.size() - 2);
+    QString value;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QChar next = i + 1 < inner.size() ? inner[i + 1] : QChar();
+        if (inner[i] == u'\\' && (next == u'\\' || next == u'n' || next == u'r')) {
+            value += next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next;
+            ++i;
+        } else {
+            value += inner[i];
+        }
+    }
+    return value;
+}
 
 QString IniFile::read(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    bool inSection = false;
-    for (const QString &line : readLines(m_path)) {
-        QString name, value;
-        if (isSection(line, &name))
-            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
-        else if (inSection && isKey(line, key, &value))
-            return value.left(MaxValueLength);
-    }
-    return defaultValue;
+    QString stored;
+    if (!find(m_path, section, key, &stored))
+        return defaultValue;
+    return decodeValue(stored).left(MaxValueLength);
+}
+
+bool IniFile::contains(const QString &section, const QString &key) const
+{
+    QString stored;
+    return find(m_path, section, key, &stored);
 }
 
 bool IniFile::write(const QString &section, const QString &key, const QString &value) const
 {
     QStringList lines = readLines(m_path);
-    const QString entry = key + u'=' + value;
+    const QString entry = key + u'=' + encodeValue(value);
     qsizetype sectionLine = -1;
     qsizetype lastInSection = -1;
     bool inSection = false;

@@ -104,7 +104,8 @@ QWidget *TOptionForm::termPage()
 {
     auto *group = new QGroupBox(u"近期安排最长期限"_s);
     RzSpinEdit1 = named(new QSpinBox, u"RzSpinEdit1"_s);
-    RzSpinEdit1->setRange(0, 3650);
+    // The setting is any whole number; the box must not cut a stored one.
+    RzSpinEdit1->setRange(INT_MIN, INT_MAX);
     RzSpinEdit1->setValue(7);
     auto *form = new QFormLayout(group);
     form->addRow(u"设置天数："_s, RzSpinEdit1);

@@ -97,6 +97,11 @@ bool readBoolSetting(const SettingKey &key)
     return parseTruth(str(key.defaultValue), &ok);
 }
 
+bool isSettingStored(const SettingKey &key)
+{
+    return IniFile(settingsFilePath()).contains(str(key.section), str(key.key));
+}
+
 bool writeSetting(const SettingKey &key, const QString &value)
 {
     return WriteIniString(str(key.section), str(key.key), value);

@@ -51,6 +51,8 @@ QString readSetting(const SettingKey &key);
 int readIntSetting(const SettingKey &key);
 // "-1" and any other non-zero number, "True" in any case: true; "0", "False": false.
 bool readBoolSetting(const SettingKey &key);
+// Whether the file holds the key at all (a first start holds none).
+bool isSettingStored(const SettingKey &key);
 bool writeSetting(const SettingKey &key, const QString &value);
 bool writeIntSetting(const SettingKey &key, int value);
 bool writeBoolSetting(const SettingKey &key, bool value); // "-1" / "0"

@@ -163,9 +163,13 @@ bool TLoadForm::createFirstAdministrator(QString *name)
         return false;
     }
     QString error;
-    if (!UserStore::createAdministrator(*DM1, *name, RzEdit1->text(), &error))
-        return false; // the data module has reported it
-    return true;
+    if (UserStore::createAdministrator(*DM1, *name, RzEdit1->text(), &error))
+        return true;
+    if (!UserStore::nameFits(*name)) {
+        box(u"提示"_s, error, int(MessageIcon::Information));
+        edtAdminName->setFocus();
+    } // else the data module has reported it
+    return false;
 }
 
 void TLoadForm::btnOKClick()
@@ -214,7 +218,11 @@ void TLoadForm::succeed(const QString &name)
     m_session->CompactMode = checkMiniShow->isChecked();
     writeBoolSetting(Setting::MiniShow, checkMiniShow->isChecked());
     UserStore::SetUserPower(*DM1->ADODataSet11, &m_session->permissions);
-    UserStore::UserLanding(*DM1, m_session);
+    // A failure of the log is swallowed, but a name too long for the log is
+    // said: the login leaves no trace otherwise.
+    QString why;
+    if (!UserStore::UserLanding(*DM1, m_session, &why) && !UserStore::nameFits(name))
+        box(u"警告"_s, why, int(MessageIcon::Warning));
     RzEdit1->clear();
     edtConfirm->clear();
     emit loggedIn(name);

@@ -31,6 +31,12 @@ int countUsers(TDM1 &dm, const QString &column, const QString &value, bool *ok)
 
 } // namespace
 
+bool nameFits(const QString &name)
+{
+    // The columns count characters, not UTF-16 units.
+    return name.toUcs4().size() <= MaxNameLength;
+}
+
 bool hasUsers(TDM1 &dm)
 {
     QSqlQuery q = dm.ADOQuery1();
@@ -39,6 +45,10 @@ bool hasUsers(TDM1 &dm)
 
 bool createAdministrator(TDM1 &dm, const QString &name, const QString &password, QString *error)
 {
+    if (!nameFits(name)) {
+        *error = u"用户名不能超过 %1 个字符！"_s.arg(MaxNameLength);
+        return false;
+    }
     SharedCursor &users = *dm.ADODataSet11;
     if (!users.isOpen() && !users.open()) {
         *error = users.lastError();
@@ -81,21 +91,38 @@ bool TestAdministrators(TDM1 &dm)
            dm.ADODataSet11->value(Type).toString() == AdministratorType;
 }
 
+bool isNameTaken(TDM1 &dm, const QString &name, const QString &ownName, bool *ok)
+{
+    const SqlEngine engine = dm.database().engine();
+    const QString folded = Schema::foldedText(Name, engine);
+    QString sql = u"SELECT count(*) FROM 用户 WHERE %1 = %2"_s.arg(
+        folded, Schema::foldedText(u":name"_s, engine));
+    // Names are unique ignoring case, so the row being edited is the one
+    // whose name folds to the name it began with.
+    if (!ownName.isEmpty())
+        sql += u" AND %1 <> %2"_s.arg(folded, Schema::foldedText(u":own"_s, engine));
+    QSqlQuery q = dm.ADOQuery1();
+    q.setForwardOnly(true);
+    bool done = q.prepare(sql);
+    q.bindValue(u":name"_s, name);
+    if (!ownName.isEmpty())
+        q.bindValue(u":own"_s, ownName);
+    done = done && q.exec() && q.next();
+    if (ok)
+        *ok = done;
+    return done && q.value(0).toInt() > 0;
+}
+
 bool isDuplicateName(TDM1 &dm, const QString &name)
 {
-    bool ok = false;
-    const int found = countUsers(dm, Name, name, &ok);
-    if (!ok)
-        return false; // the name goes through untested
     switch (dm.ADODataSet11->state()) {
     case SharedCursor::State::Insert:
-        return found >= 1;
+        return isNameTaken(dm, name, {});
     case SharedCursor::State::Edit:
-        return found == 1 && name.compare(dm.OldUserName, Qt::CaseInsensitive) != 0;
+        return isNameTaken(dm, name, dm.OldUserName);
     default:
         // Not yet edited: the name the row has now is the one it began with.
-        return found == 1 &&
-               name.compare(dm.ADODataSet11->value(Name).toString(), Qt::CaseInsensitive) != 0;
+        return isNameTaken(dm, name, dm.ADODataSet11->value(Name).toString());
     }
 }
 
@@ -120,26 +147,40 @@ bool setPassword(SharedCursor &users, const QString &password)
     return false;
 }
 
-void UserLanding(TDM1 &dm, UserSession *session)
+bool UserLanding(TDM1 &dm, UserSession *session, QString *error)
 {
     SharedCursor &log = *dm.LogData;
+    session->LoginTime = Clock::now();
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // A name the log cannot hold would fail at the database; say so instead.
+    if (!nameFits(session->CurrentUser))
+        return fail(u"用户名“%1”超过 %2 个字符，登录日志无法记录。"_s.arg(session->CurrentUser)
+                        .arg(MaxNameLength));
     if (!log.isOpen() && !log.open())
-        return;
+        return fail(log.lastError());
     if (!log.append())
-        return;
+        return fail(log.lastError());
     log.setValue(u"LoadDate"_s, Clock::now());
     log.setValue(u"UserName"_s, session->CurrentUser);
     session->LoginTime = Clock::now();
     if (!log.post()) {
+        const QString why = log.lastError();
         log.cancel();
-        return;
+        return fail(why);
     }
     session->LoginDegree = log.value(u"Degree"_s);
     log.requery();
+    return true;
 }
 
 void UserExitDate(TDM1 &dm, const UserSession &session)
 {
+    if (!nameFits(session.CurrentUser))
+        return; // the log cannot hold the name, as the login said
     SharedCursor &log = *dm.LogData;
     if (!log.isOpen() && !log.open())
         return;

@@ -1,7 +1,9 @@
+#include "app/edgetuckaway.h"
 #include "app/mainactions.h"
 #include "app/mainform.h"
 #include "app/traycontrol.h"
 #include "base/clock.h"
+#include "common/offscreenscreen.h"
 #include "common/usersfixture.h"
 #include "settings/settings.h"
 #include "users/loadform.h"
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -44,6 +47,8 @@ private slots:
     void compactMode();
     void placementRoundTrip_data();
     void placementRoundTrip();
+    void tuckedAwayIsStoredWhereItComesBack_data();
+    void tuckedAwayIsStoredWhereItComesBack();
     void birthdayGroup_data();
     void birthdayGroup();
     void todaysListsAfterLogin();
@@ -272,9 +277,15 @@ void TestMainForm::placementRoundTrip_data()
 void TestMainForm::placementRoundTrip()
 {
     QFETCH(bool, maximized);
-    // Without settings: not maximised, at 0,0, and the minimum width wins over 800.
+    // Without settings: not maximised, centred, and the minimum width wins
+    // over 800; not docked at an edge, where it would slide away at once.
     QVERIFY(!m_main->isMaximized());
-    QCOMPARE(m_main->geometry(), QRect(0, 0, 900, 600));
+    QRect centred(0, 0, 900, 600);
+    centred.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    QCOMPARE(m_main->geometry(), centred);
+    QCOMPARE(EdgeTuckAway::dockOf(m_main->frameGeometry(),
+                                  QGuiApplication::primaryScreen()->geometry().width()),
+             EdgeTuckAway::Dock::None);
 
     showAndLogIn(u"zhang"_s, u"pw"_s);
     m_main->setGeometry(40, 50, 1000, 700);
@@ -293,6 +304,38 @@ void TestMainForm::placementRoundTrip()
     QVERIFY(writeSetting(Setting::MaxWindow, u"-1"_s)); // only "1" maximises
     TMainForm notMaximized;
     QVERIFY(!(notMaximized.windowState() & Qt::WindowMaximized));
+
+    // A stored placement at 0,0 is used as it is.
+    QVERIFY(writeIntSetting(Setting::WindowLeft, 0) && writeIntSetting(Setting::WindowTop, 0));
+    TMainForm atTheCorner;
+    QCOMPARE(atTheCorner.geometry().topLeft(), QPoint(0, 0));
+}
+
+void TestMainForm::tuckedAwayIsStoredWhereItComesBack_data()
+{
+    QTest::addColumn<QPoint>("tucked"); // where the window's frame stands
+    QTest::addColumn<QPoint>("stored"); // the frame's place when it comes back;
+                                        // x -1: against the right edge
+    const int sw = QGuiApplication::primaryScreen()->geometry().width();
+    QTest::newRow("top") << QPoint(400, 3 - 600) << QPoint(400, 0);
+    QTest::newRow("right") << QPoint(sw - 4, 200) << QPoint(-1, 200);
+    QTest::newRow("free") << QPoint(400, 200) << QPoint(400, 200);
+}
+
+void TestMainForm::tuckedAwayIsStoredWhereItComesBack()
+{
+    QFETCH(QPoint, tucked);
+    QFETCH(QPoint, stored);
+    showAndLogIn(u"zhang"_s, u"pw"_s);
+    m_main->move(tucked);
+    QTRY_COMPARE(m_main->frameGeometry().topLeft(), tucked);
+    if (stored.x() < 0)
+        stored.setX(m_main->screen()->geometry().width() - m_main->frameGeometry().width());
+    // The file holds the inside of the frame, as setGeometry takes it back.
+    const QPoint frame = m_main->geometry().topLeft() - m_main->frameGeometry().topLeft();
+    m_main.reset();
+    QCOMPARE(QPoint(readIntSetting(Setting::WindowLeft), readIntSetting(Setting::WindowTop)),
+             stored + frame);
 }
 
 void TestMainForm::birthdayGroup_data()
@@ -448,5 +491,5 @@ void TestMainForm::menusAndTiling()
     QVERIFY(subs[0]->geometry().top() != subs[1]->geometry().top());
 }
 
-QTEST_MAIN(TestMainForm)
+TAVREL_TEST_MAIN_ON_DESKTOP_SCREEN(TestMainForm)
 #include "tst_mainform.moc"

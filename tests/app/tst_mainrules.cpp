@@ -1,7 +1,10 @@
 #include "app/edgetuckaway.h"
 #include "app/mainstatusbar.h"
+#include "common/offscreenscreen.h"
 #include "data/reminderqueries.h"
 
+#include <QDialog>
+#include <QScreen>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +18,8 @@ class TestMainRules : public QObject
 private slots:
     void tuckAway_data();
     void tuckAway();
+    void tuckAwayOnTheTimers();
+    void mouseOverWhatTheWindowOwns();
     void weekRange_data();
     void weekRange();
     void clockText();
@@ -26,8 +31,6 @@ void TestMainRules::tuckAway_data()
     QTest::addColumn<int>("dock");
     QTest::addColumn<QRect>("slid");
     QTest::addColumn<QRect>("back");
-    const int sw = 1280;
-    Q_UNUSED(sw);
     const int none = int(EdgeTuckAway::Dock::None), top = int(EdgeTuckAway::Dock::Top),
               right = int(EdgeTuckAway::Dock::Right);
     // Geometry, dock, after Timer22, after Timer11 with the mouse on the strip.
@@ -58,6 +61,69 @@ void TestMainRules::tuckAway()
     QTEST(int(EdgeTuckAway::dockOf(window, screenWidth)), "dock");
     QTEST(EdgeTuckAway::slideAway(window, screenWidth), "slid");
     QTEST(EdgeTuckAway::comeBack(window, screenWidth), "back");
+}
+
+void TestMainRules::tuckAwayOnTheTimers()
+{
+    QWidget window;
+    window.setObjectName(u"MainForm"_s);
+    window.setGeometry(300, 0, 400, 300);
+    QPoint mouse(1500, 900); // nowhere near the window
+    EdgeTuckAway tuck(&window, [&mouse] { return mouse; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int height = window.frameGeometry().height();
+    const int screenWidth = window.screen()->geometry().width();
+
+    // Docked at the top: it slides up within a few ticks, a 3-pixel strip left.
+    QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry().top(), 3 - height, 1000);
+    QVERIFY(tuck.isSliding());
+    // Remembered where it comes back to, frame or not.
+    QCOMPARE(tuck.restingGeometry().topLeft() - window.geometry().topLeft(), QPoint(0, height - 3));
+    mouse = QPoint(window.frameGeometry().left() + 10, 1); // on the strip
+    QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry().top(), 0, 1000);
+    QVERIFY(!tuck.isSliding());
+
+    // Pushed past the right edge: a 4-pixel strip, and back along the edge.
+    window.move(screenWidth - 300, 200);
+    mouse = QPoint(10, 900);
+    QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry().left(), screenWidth - 4, 1000);
+    QCOMPARE(window.frameGeometry().top(), 200);
+    QCOMPARE(tuck.restingGeometry().topLeft() - window.geometry().topLeft(),
+             QPoint(4 - window.frameGeometry().width(), 0));
+    mouse = QPoint(screenWidth - 2, 300);
+    QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry().left(),
+                              screenWidth - window.frameGeometry().width(), 1000);
+
+    // Away from the edges nothing moves.
+    window.move(300, 200);
+    mouse = QPoint(10, 900);
+    QTest::qWait(300);
+    QCOMPARE(window.frameGeometry().topLeft(), QPoint(300, 200));
+    QVERIFY(!tuck.isSliding());
+}
+
+void TestMainRules::mouseOverWhatTheWindowOwns()
+{
+    QWidget window;
+    window.setObjectName(u"MainForm"_s);
+    window.setGeometry(300, 200, 400, 300);
+    auto *list = new QWidget(&window);
+    list->setGeometry(50, 50, 200, 100);
+    QDialog dialog(&window);
+    dialog.setGeometry(1000, 600, 200, 100);
+    QWidget stranger;
+    stranger.setObjectName(u"Stranger"_s);
+    stranger.setGeometry(1300, 200, 200, 100);
+    window.show();
+    dialog.show();
+    stranger.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&stranger));
+    QCOMPARE(EdgeTuckAway::TopWindowNameAt(window.mapToGlobal(QPoint(60, 60))), u"MainForm"_s);
+    QCOMPARE(EdgeTuckAway::TopWindowNameAt(dialog.mapToGlobal(QPoint(10, 10))), u"MainForm"_s);
+    QCOMPARE(EdgeTuckAway::TopWindowNameAt(stranger.mapToGlobal(QPoint(10, 10))), u"Stranger"_s);
+    QCOMPARE(EdgeTuckAway::TopWindowNameAt(QPoint(5, 1000)), QString());
 }
 
 void TestMainRules::weekRange_data()
@@ -100,5 +166,5 @@ void TestMainRules::clockText()
              u"2026年12月13日 星期日 09:05:07"_s);
 }
 
-QTEST_MAIN(TestMainRules)
+TAVREL_TEST_MAIN_ON_DESKTOP_SCREEN(TestMainRules)
 #include "tst_mainrules.moc"

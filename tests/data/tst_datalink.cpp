@@ -15,6 +15,8 @@ private slots:
     void parse_data();
     void parse();
     void roundTrip();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
     void passwordFileIsPrivate();
 };
 
@@ -54,6 +56,10 @@ void TestDataLink::parse_data()
         << QByteArray(
                "[oledb]\nProvider=PostgreSQL;Data Source=h;Initial Catalog=c;Password=\"a;b=c\"\n")
         << true << pg << u"h"_s << u"c"_s << QString() << u"a;b=c"_s;
+    QTest::newRow("doubled quotes inside quotes")
+        << QByteArray("[oledb]\nProvider=PostgreSQL;Data Source=h;Initial Catalog='it''s';"
+                      "User ID = \"  a \"\" b \" ;Password=\"x\"\"\"\n")
+        << true << pg << u"h"_s << u"it's"_s << u"  a \" b "_s << u"x\""_s;
     QTest::newRow("chinese file name")
         << utf16File(u"[oledb]\r\nProvider=SQLite;Data Source=客户资料.db\r\n"_s) << true << sqlite
         << u"客户资料.db"_s << QString() << QString() << QString();
@@ -110,6 +116,43 @@ void TestDataLink::roundTrip()
     QCOMPARE(back.port(), 5432);
     QCOMPARE(back.userId, u"front desk"_s);
     QVERIFY(back.password.isEmpty());
+}
+
+void TestDataLink::valuesRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << u"zavo"_s;
+    QTest::newRow("separator") << u"a;b"_s;
+    QTest::newRow("blanks at both ends") << u"  front desk "_s;
+    QTest::newRow("tab at the end") << u"x\t"_s;
+    QTest::newRow("double quote") << u"say \"hi\""_s;
+    QTest::newRow("single quote") << u"it's"_s;
+    QTest::newRow("both quotes and separator") << u"'a\";b'"_s;
+    QTest::newRow("leading double quote") << u"\"x"_s;
+    QTest::newRow("equals signs") << u"=a==b="_s;
+    QTest::newRow("line breaks") << u"one\ntwo\r\nthree\r"_s;
+    QTest::newRow("chinese with blank") << u" 客户资料.db"_s;
+    QTest::newRow("backslash") << u"C:\\data\\"_s;
+}
+
+void TestDataLink::valuesRoundTrip()
+{
+    QFETCH(QString, value);
+    DataLink link;
+    link.provider = DataLink::Provider::PostgreSQL;
+    link.providerName = u"PostgreSQL"_s;
+    link.dataSource = value;
+    link.catalog = value;
+    link.userId = value;
+    link.password = value;
+    DataLink back;
+    QString error;
+    QVERIFY2(DataLink::parse(link.toFileContent(), &back, &error), qPrintable(error));
+    QCOMPARE(back.provider, DataLink::Provider::PostgreSQL);
+    QCOMPARE(back.dataSource, value);
+    QCOMPARE(back.catalog, value);
+    QCOMPARE(back.userId, value);
+    QCOMPARE(back.password, value);
 }
 
 void TestDataLink::passwordFileIsPrivate()

@@ -5,6 +5,7 @@
 #include "data/migrations.h"
 #include "data/schema.h"
 #include "data/sharedcursor.h"
+#include "data/usernamecase.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -30,7 +31,10 @@ private slots:
     void referenceData();
     void reopeningKeepsDataAndVersion();
     void newerSchemaIsRefused();
+    void upgradesADatabaseOfThePreviousVersion_data();
     void upgradesADatabaseOfThePreviousVersion();
+    void caseDuplicateRenames_data();
+    void caseDuplicateRenames();
     void upgradesOneAtATime();
     void databasesNotOursAreRefused_data();
     void databasesNotOursAreRefused();
@@ -39,7 +43,7 @@ private slots:
     void dependentRowsRenameBeforeTheClient();
 
 private:
-    static QString previousVersionFixture();
+    static QString fixture(int version);
     QSqlDatabase db() const { return m_database->connection(); }
     QVariant scalar(const QString &sql);
 
@@ -152,16 +156,32 @@ void TestSchema::newerSchemaIsRefused()
     QVERIFY2(error.contains(u"newer"_s), qPrintable(error));
 }
 
-QString TestSchema::previousVersionFixture()
+// A database as an earlier version of the program made it.
+QString TestSchema::fixture(int version)
 {
     return QString::fromUtf8(TAVREL_FIXTURES) +
-           (TestDatabase::isPostgres() ? u"/schema-v3-postgres.sql"_s : u"/schema-v3-sqlite.sql"_s);
+           u"/schema-v%1-%2.sql"_s.arg(version).arg(TestDatabase::isPostgres() ? u"postgres"_s
+                                                                               : u"sqlite"_s);
+}
+
+void TestSchema::upgradesADatabaseOfThePreviousVersion_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QStringList>("users"); // name and type after the upgrade
+    QTest::newRow("version 3") << 3 << QStringList{u"admin 系统管理员"_s};
+    // Version 4 let names through that differ only in case: the first in
+    // code-point order keeps its name, the other takes the first free suffix.
+    QTest::newRow("version 4") << 4
+                               << QStringList{u"Admin 普通用户"_s, u"admin_2 普通用户"_s,
+                                              u"admin_3 系统管理员"_s};
 }
 
 void TestSchema::upgradesADatabaseOfThePreviousVersion()
 {
+    QFETCH(int, version);
+    QFETCH(QStringList, users);
     TestDatabase old;
-    QVERIFY(old.loadScript(previousVersionFixture()));
+    QVERIFY(old.loadScript(fixture(version)));
     Database upgraded(u"upgraded"_s);
     QString error;
     QVERIFY2(upgraded.open(old.link(), old.folder(), Database::Create::Never, &error),
@@ -181,8 +201,16 @@ void TestSchema::upgradesADatabaseOfThePreviousVersion()
                            "'深圳市南方电子有限公司'"_s)
                  .toString(),
              u"张三"_s);
-    QCOMPARE(scalarSql(db, u"select 用户类型 from 用户 where 用户名 = 'admin'"_s).toString(),
-             u"系统管理员"_s);
+    QStringList found;
+    QSqlQuery q(db);
+    QVERIFY(q.exec(TestDatabase::isPostgres()
+                       ? u"select 用户名, 用户类型 from 用户 order by 用户名 collate \"C\""_s
+                       : u"select 用户名, 用户类型 from 用户 order by 用户名"_s));
+    while (q.next())
+        found << q.value(0).toString() + u' ' + q.value(1).toString();
+    QCOMPARE(found, users);
+    // From now on no name may come back in another case.
+    QVERIFY(!execSql(db, u"insert into 用户 (用户名) values ('ADMIN')"_s));
     QCOMPARE(scalarSql(db, u"select OutDate from Log"_s).toDateTime(),
              QDateTime(QDate(2025, 3, 1), QTime(18, 2)));
     QCOMPARE(scalarSql(db, u"select Z_dhqh from ZoneInfo_Cs c, ZoneInfo_Sf s where "
@@ -199,7 +227,7 @@ void TestSchema::upgradesADatabaseOfThePreviousVersion()
 void TestSchema::upgradesOneAtATime()
 {
     TestDatabase old;
-    QVERIFY(old.loadScript(previousVersionFixture()));
+    QVERIFY(old.loadScript(fixture(Migrations::latestVersion() - 1)));
     // Another program holds the lock while two more start: each must read
     // the version only once it has the lock, or both would upgrade.
     const QString holder = u"holder"_s;
@@ -233,6 +261,29 @@ void TestSchema::upgradesOneAtATime()
         QCOMPARE(versions, expected);
     }
     QSqlDatabase::removeDatabase(holder);
+}
+
+void TestSchema::caseDuplicateRenames_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("renames"); // "from>to"
+    QTest::newRow("none") << QStringList{u"admin"_s, u"李四"_s, u"admin2"_s} << QStringList{};
+    QTest::newRow("two") << QStringList{u"admin"_s, u"Admin"_s} << QStringList{u"admin>admin_2"_s};
+    QTest::newRow("three, in any order") << QStringList{u"admin"_s, u"ADMIN"_s, u"Admin"_s}
+                                         << QStringList{u"Admin>Admin_2"_s, u"admin>admin_3"_s};
+    QTest::newRow("suffix taken in another case")
+        << QStringList{u"Bob"_s, u"BOB_2"_s, u"bob"_s} << QStringList{u"bob>bob_3"_s};
+    QTest::newRow("only latin letters fold")
+        << QStringList{u"Émile"_s, u"émile"_s, u"王五"_s} << QStringList{};
+}
+
+void TestSchema::caseDuplicateRenames()
+{
+    QFETCH(QStringList, names);
+    QStringList renames;
+    for (const UserNameCase::Rename &r : UserNameCase::renamesFor(names))
+        renames << r.from + u'>' + r.to;
+    QTEST(renames, "renames");
 }
 
 void TestSchema::databasesNotOursAreRefused_data()

@@ -29,6 +29,8 @@ private slots:
     void exitDiscardsChanges();
     void alertChoiceEnablesPopupControls();
     void storedValuesOutsideTheBoxes();
+    void termDaysKeepAnyStoredNumber_data();
+    void termDaysKeepAnyStoredNumber();
     void failedWriteStopsTheSave();
 
 private:
@@ -175,6 +177,24 @@ void TestOptionForm::storedValuesOutsideTheBoxes()
     QVERIFY(!m_form->compressBackup());
     m_form->reject();
     QCOMPARE(readSetting(Setting::CallInTipAutoClose), u"5"_s);
+}
+
+void TestOptionForm::termDaysKeepAnyStoredNumber_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("ten years and more") << u"5000"_s;
+    QTest::newRow("largest") << u"2147483647"_s;
+}
+
+void TestOptionForm::termDaysKeepAnyStoredNumber()
+{
+    QFETCH(QString, stored);
+    QVERIFY(writeSetting(Setting::TermDays, stored));
+    m_form->show();
+    QCOMPARE(QString::number(m_form->RzSpinEdit1->value()), stored);
+    QTest::mouseClick(m_form->btnSave, Qt::LeftButton);
+    QCOMPARE(readSetting(Setting::TermDays), stored);
+    QCOMPARE(QString::number(m_form->upcomingDays()), stored);
 }
 
 void TestOptionForm::failedWriteStopsTheSave()

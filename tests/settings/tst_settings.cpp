@@ -23,6 +23,8 @@ private slots:
     void truthValues();
     void numbersFallBackToDefault();
     void writesKeepTheRestOfTheFile();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
     void fileBesideEachProgram();
     void unwritableFileIsReported();
     void autostartEntry();
@@ -133,6 +135,38 @@ void TestSettings::writesKeepTheRestOfTheFile()
     const QString text = QString::fromUtf8(f.readAll());
     QVERIFY(text.startsWith(u"; kept\n[Phone]\nAddress=电话服务器\nChanel=2\nNew=n\n"_s));
     QCOMPARE(text.count(u"[Phone]"_s), 1);
+}
+
+void TestSettings::valuesRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("line"); // as it stands in the file
+    QTest::newRow("plain") << u"10.0.0.5"_s << u"Address=10.0.0.5"_s;
+    QTest::newRow("empty") << QString() << u"Address="_s;
+    QTest::newRow("inner blanks") << u"a b"_s << u"Address=a b"_s;
+    QTest::newRow("separators") << u"a=b;c[d]"_s << u"Address=a=b;c[d]"_s;
+    QTest::newRow("backslash, bare") << u"C:\\new"_s << u"Address=C:\\new"_s;
+    QTest::newRow("blanks at both ends") << u"  电话 "_s << u"Address=\"  电话 \""_s;
+    QTest::newRow("tab at the end") << u"x\t"_s << u"Address=\"x\t\""_s;
+    QTest::newRow("line break") << u"one\ntwo"_s << u"Address=\"one\\ntwo\""_s;
+    QTest::newRow("windows line break and backslash")
+        << u"a\\n\r\n"_s << u"Address=\"a\\\\n\\r\\n\""_s;
+    QTest::newRow("enclosed in quotes") << u"\"x\""_s << u"Address=\"\"x\"\""_s;
+    QTest::newRow("lone quote") << u"\""_s << u"Address=\"\"\""_s;
+    QTest::newRow("quote at the end only") << u"x\""_s << u"Address=x\""_s;
+}
+
+void TestSettings::valuesRoundTrip()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, line);
+    QVERIFY(WriteIniString(u"Phone"_s, u"Address"_s, value));
+    QVERIFY(WriteIniString(u"Phone"_s, u"Chanel"_s, u"3"_s));
+    QCOMPARE(readSetting(Setting::PhoneAddress), value);
+    QCOMPARE(readIntSetting(Setting::PhoneChanel), 3); // the next line is still a line of its own
+    QFile f(settingsFilePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), u"[Phone]\n"_s + line + u"\nChanel=3\n"_s);
 }
 
 void TestSettings::fileBesideEachProgram()

@@ -30,6 +30,7 @@ private slots:
     void compactModeIsRememberedOnSuccessOnly();
     void vanishedUserIsReported();
     void loginLogRows();
+    void namesTooLongForTheLogAreSaid();
 
 private:
     void login(const QString &name, const QString &password);
@@ -240,6 +241,31 @@ void TestLogin::loginLogRows()
     QCOMPARE(log->value(u"LoadDate"_s).toDateTime(), in);
     QCOMPARE(log->value(u"OutDate"_s).toDateTime(), in.addSecs(7200));
     QCOMPARE(log->value(u"UserName"_s).toString().trimmed(), u"zhang"_s);
+}
+
+void TestLogin::namesTooLongForTheLogAreSaid()
+{
+    const QString tooLong(UserStore::MaxNameLength + 1, u'a');
+    // The first administrator cannot get such a name.
+    m_form->show();
+    m_form->edtAdminName->setText(tooLong);
+    m_form->RzEdit1->setText(u"pw"_s);
+    m_form->edtConfirm->setText(u"pw"_s);
+    QTest::mouseClick(m_form->btnOK, Qt::LeftButton);
+    QCOMPARE(m_f->shownTexts(), QStringList{u"用户名不能超过 50 个字符！"_s});
+    QVERIFY(!m_session.LoggedIn);
+    QCOMPARE(m_f->scalar(u"SELECT count(*) FROM 用户"_s).toInt(), 0);
+
+    // A user who has one from elsewhere logs in, and hears that the log has no row.
+    QVERIFY(m_f->addUser(tooLong, Passwords::hash(u"pw"_s), u"普通用户"_s));
+    m_form->hide();
+    m_form->show();
+    login(tooLong, u"pw"_s);
+    QVERIFY(m_session.LoggedIn);
+    QCOMPARE(m_f->boxes().shown.size(), 2);
+    QCOMPARE(m_f->boxes().last().caption, u"警告"_s);
+    QVERIFY(m_f->boxes().last().text.contains(tooLong));
+    QCOMPARE(m_f->scalar(u"SELECT count(*) FROM Log"_s).toInt(), 0);
 }
 
 QTEST_MAIN(TestLogin)
