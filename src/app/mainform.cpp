@@ -337,11 +337,18 @@ void TMainForm::FormShow()
     }
     if (!afterLogin())
         return;
+    startSessionWindows();
+}
+
+void TMainForm::startSessionWindows()
+{
     if (readBoolSetting(Setting::ShowCal) && !m_session.CompactMode &&
         m_actions->WorkScheduler->isEnabled())
         m_actions->WorkScheduler->trigger();
     if (m_session.CompactMode)
         applyCompactMode();
+    else
+        leaveCompactMode();
 }
 
 bool TMainForm::afterLogin()
@@ -384,6 +391,11 @@ void TMainForm::tileChildren(Qt::Orientation direction)
 
 void TMainForm::applyCompactMode()
 {
+    if (!m_compact) {
+        m_fullMaximized = isMaximized();
+        m_fullSize = (m_fullMaximized ? normalGeometry() : geometry()).size();
+    }
+    m_compact = true;
     m_panelLedAction->setVisible(false);
     m_navigationButtonAction->setVisible(false);
     statusPanes->setCompact(true);
@@ -394,6 +406,25 @@ void TMainForm::applyCompactMode()
     resize(300, height());
     m_background->closeAllSubWindows();
     m_background->hide(); // the navigation fills the window
+}
+
+void TMainForm::leaveCompactMode()
+{
+    if (!m_compact)
+        return;
+    m_compact = false;
+    m_panelLedAction->setVisible(true);
+    m_navigationButtonAction->setVisible(true);
+    statusPanes->setCompact(false);
+    m_modulesMenu->menuAction()->setVisible(true);
+    m_windowsMenu->menuAction()->setVisible(true);
+    m_background->show();
+    setMinimumSize(900, 600);
+    resize(m_fullSize.expandedTo(minimumSize()));
+    splitter->setSizes({192, width() - 192});
+    fitLinePanel();
+    if (m_fullMaximized)
+        showMaximized();
 }
 
 void TMainForm::logoutUser()
@@ -410,7 +441,8 @@ void TMainForm::logoutUser()
         emit startupAborted();
         return;
     }
-    afterLogin();
+    if (afterLogin())
+        startSessionWindows();
 }
 
 void TMainForm::refreshData()
@@ -490,6 +522,11 @@ void TMainForm::showAbout()
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    fitLinePanel();
+}
+
+void TMainForm::fitLinePanel()
+{
     if (m_panelLedAction->isVisible())
         panelLed->setFixedWidth(qMax(120, width() - 340));
 }
