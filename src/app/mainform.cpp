@@ -335,9 +335,9 @@ void TMainForm::FormShow()
         abortStartup();
         return;
     }
-    if (!afterLogin())
-        return;
-    startSessionWindows();
+    if (afterLogin())
+        startSessionWindows();
+    emit startupFinished();
 }
 
 void TMainForm::startSessionWindows()

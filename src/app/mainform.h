@@ -97,6 +97,8 @@ public:
 signals:
     // The first showing found no database, or no login succeeded: the program ends.
     void startupAborted();
+    // The first showing's login and the work after it are done.
+    void startupFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -2,7 +2,9 @@
 #include "app/mainactions.h"
 #include "app/mainform.h"
 #include "app/mainstatusbar.h"
+#include "app/startup.h"
 #include "app/traycontrol.h"
+#include "app/welcomeform.h"
 #include "base/clock.h"
 #include "common/offscreenscreen.h"
 #include "common/usersfixture.h"
@@ -42,6 +44,8 @@ private slots:
     void init();
     void cleanup();
     void cancelledLoginEndsTheProgram();
+    void splashStaysThroughTheLogin_data();
+    void splashStaysThroughTheLogin();
     void permissionsEnableActions_data();
     void permissionsEnableActions();
     void closingAsksAndStampsTheLogout();
@@ -136,6 +140,37 @@ void TestMainForm::cancelledLoginEndsTheProgram()
     QVERIFY(!m_main->session().LoggedIn);
     QVERIFY(!m_main->isVisible());
     QVERIFY(m_f->boxes().shown.isEmpty()); // no question when nobody logged in
+}
+
+void TestMainForm::splashStaysThroughTheLogin_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("login") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestMainForm::splashStaysThroughTheLogin()
+{
+    QFETCH(bool, loggedIn);
+    TWelcomeForm splash;
+    splash.show();
+    keepSplashUntilStarted(m_main.get(), &splash);
+    bool shownDuringLogin = false;
+    QTimer::singleShot(0, this, [&] {
+        UsersFixture::onNextModal([&](QWidget *w) {
+            shownDuringLogin = splash.isVisible();
+            auto *login = qobject_cast<TLoadForm *>(w);
+            QVERIFY(login);
+            login->RzComboBox1->setCurrentIndex(login->RzComboBox1->findText(u"zhang"_s));
+            login->RzEdit1->setText(u"pw"_s);
+            QTest::mouseClick(loggedIn ? login->btnOK : login->btnCancel, Qt::LeftButton);
+        });
+    });
+    m_main->show();
+    QVERIFY(splash.isVisible()); // the login comes after show() returns
+    QTRY_VERIFY(!splash.isVisible());
+    QVERIFY(shownDuringLogin);
+    QCOMPARE(m_main->session().LoggedIn, loggedIn);
 }
 
 void TestMainForm::permissionsEnableActions_data()
