@@ -287,13 +287,20 @@ void TMainForm::FormShow()
         abortStartup();
         return;
     }
-    if (!afterLogin())
-        return;
+    if (afterLogin())
+        startSessionWindows();
+    emit startupFinished();
+}
+
+void TMainForm::startSessionWindows()
+{
     if (readBoolSetting(Setting::ShowCal) && !m_session.CompactMode &&
         m_actions->WorkScheduler->isEnabled())
         m_actions->WorkScheduler->trigger();
     if (m_session.CompactMode)
         applyCompactMode();
+    else
+        leaveCompactMode();
 }
 
 bool TMainForm::afterLogin()
@@ -336,6 +343,11 @@ void TMainForm::tileChildren(Qt::Orientation direction)
 
 void TMainForm::applyCompactMode()
 {
+    if (!m_compact) {
+        m_fullMaximized = isMaximized();
+        m_fullSize = (m_fullMaximized ? normalGeometry() : geometry()).size();
+    }
+    m_compact = true;
     m_panelLedAction->setVisible(false);
     m_navigationButtonAction->setVisible(false);
     statusPanes->setCompact(true);
@@ -346,6 +358,25 @@ void TMainForm::applyCompactMode()
     resize(300, height());
     m_background->closeAllSubWindows();
     m_background->hide(); // the navigation fills the window
+}
+
+void TMainForm::leaveCompactMode()
+{
+    if (!m_compact)
+        return;
+    m_compact = false;
+    m_panelLedAction->setVisible(true);
+    m_navigationButtonAction->setVisible(true);
+    statusPanes->setCompact(false);
+    m_modulesMenu->menuAction()->setVisible(true);
+    m_windowsMenu->menuAction()->setVisible(true);
+    m_background->show();
+    setMinimumSize(900, 600);
+    resize(m_fullSize.expandedTo(minimumSize()));
+    splitter->setSizes({192, width() - 192});
+    fitLinePanel();
+    if (m_fullMaximized)
+        showMaximized();
 }
 
 void TMainForm::logoutUser()
@@ -362,7 +393,8 @@ void TMainForm::logoutUser()
         emit startupAborted();
         return;
     }
-    afterLogin();
+    if (afterLogin())
+        startSessionWindows();
 }
 
 void TMainForm::refreshData()
@@ -442,6 +474,11 @@ void TMainForm::showAbout()
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    fitLinePanel();
+}
+
+void TMainForm::fitLinePanel()
+{
     if (m_panelLedAction->isVisible())
         panelLed->setFixedWidth(qMax(120, width() - 340));
 }

@@ -68,7 +68,11 @@ public:
     ReminderQueries::DateRange OutToStarAndEnd() const;
     void toggleNavigation();
     bool isNavigationCollapsed() const;
+    // Compact mode: a narrow bar of navigation groups; and back to the full
+    // window for a login without it.
     void applyCompactMode();
+    void leaveCompactMode();
+    bool isCompact() const { return m_compact; }
 
     // The line state display (driven by the call handling).
     void setLineBusy(bool busy, const QString &number = {});
@@ -92,6 +96,8 @@ public:
 signals:
     // The first showing found no database, or no login succeeded: the program ends.
     void startupAborted();
+    // The first showing's login and the work after it are done.
+    void startupFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -102,6 +108,9 @@ protected:
 
 private:
     void FormShow();
+    // What a login brings to the window: the work scheduler, compact mode.
+    void startSessionWindows();
+    void fitLinePanel();
     bool runLogin();
     bool afterLogin();
     void tileChildren(Qt::Orientation direction);
@@ -125,6 +134,10 @@ private:
     QAction *m_navigationButtonAction = nullptr;
     QAction *m_panelLedAction = nullptr;
     bool m_shown = false;
+    bool m_compact = false;
+    // The full window's size and state, for leaving compact mode.
+    QSize m_fullSize;
+    bool m_fullMaximized = false;
     bool m_askBeforeClosing = true;
 };
 

@@ -16,6 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr int ClockWidth = 192;
+constexpr int UserWidth = 135;
+
 QLabel *pane(QStatusBar *bar, const QString &name, int width)
 {
     auto *label = new QLabel(bar);
@@ -56,8 +59,8 @@ MainStatusBar::MainStatusBar(QStatusBar *bar)
 {
     RzStatusPane1 = pane(bar, u"RzStatusPane1"_s, 280);
     RzStatusPane1->setStyleSheet(u"color: navy;"_s);
-    RzClockStatus1 = pane(bar, u"RzClockStatus1"_s, 192);
-    RzStatusPane2 = pane(bar, u"RzStatusPane2"_s, 135);
+    RzClockStatus1 = pane(bar, u"RzClockStatus1"_s, ClockWidth);
+    RzStatusPane2 = pane(bar, u"RzStatusPane2"_s, UserWidth);
     RzKeyStatus1 = pane(bar, u"RzKeyStatus1"_s, 48);
     RzKeyStatus2 = pane(bar, u"RzKeyStatus2"_s, 48);
     statusHardware = pane(bar, u"statusHardware"_s, 0);
@@ -79,9 +82,15 @@ QString MainStatusBar::clockText(const QDateTime &now)
         .toString(now, u"yyyy年MM月dd日 dddd HH:mm:ss"_s);
 }
 
+QString MainStatusBar::compactClockText(const QDateTime &now)
+{
+    return QLocale(QLocale::Chinese, QLocale::China).toString(now, u"M月d日 ddd HH:mm:ss"_s);
+}
+
 void MainStatusBar::tick()
 {
-    RzClockStatus1->setText(clockText(Clock::now()));
+    const QDateTime now = Clock::now();
+    RzClockStatus1->setText(m_compact ? compactClockText(now) : clockText(now));
     updateLockKeys();
 }
 
@@ -95,14 +104,33 @@ void MainStatusBar::updateLockKeys()
 
 void MainStatusBar::setCompact(bool compact)
 {
+    m_compact = compact;
     for (QLabel *pane : {RzStatusPane1, RzKeyStatus1, RzKeyStatus2, statusHardware})
         pane->setVisible(!compact);
     if (compact) {
-        RzClockStatus1->setMinimumWidth(0);
-        RzClockStatus1->setMaximumWidth(QWIDGETSIZE_MAX);
-        RzStatusPane2->setMinimumWidth(0);
+        // 300 pixels hold the short clock whole; the user's pane takes the
+        // rest and is cut, not the clock, when the name is long.
+        RzClockStatus1->setFixedWidth(compactClockWidth());
+        // A minimum of its own, so that a long name cannot widen the bar.
+        RzStatusPane2->setMinimumWidth(1);
         RzStatusPane2->setMaximumWidth(QWIDGETSIZE_MAX);
+        RzStatusPane2->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    } else {
+        RzClockStatus1->setFixedWidth(ClockWidth);
+        RzStatusPane2->setFixedWidth(UserWidth);
+        RzStatusPane2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
+    tick();
+}
+
+int MainStatusBar::compactClockWidth() const
+{
+    // The widest the short clock gets: two-digit month and day, "0" digits
+    // wide as any.
+    const QString widest = compactClockText(QDateTime(QDate(2000, 12, 20), QTime(0, 0)));
+    const QMargins margins = RzClockStatus1->contentsMargins();
+    return RzClockStatus1->fontMetrics().horizontalAdvance(widest) + margins.left() +
+           margins.right() + 2 * RzClockStatus1->frameWidth() + 4;
 }
 
 void MainStatusBar::setHardwareState(bool connected)

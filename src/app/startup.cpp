@@ -18,6 +18,16 @@
 
 using namespace Qt::StringLiterals;
 
+void keepSplashUntilStarted(TMainForm *main, QWidget *splash)
+{
+    const auto close = [splash] {
+        splash->hide();
+        splash->close();
+    };
+    QObject::connect(main, &TMainForm::startupFinished, splash, close);
+    QObject::connect(main, &TMainForm::startupAborted, splash, close);
+}
+
 int runTavrel(QApplication &app)
 {
     SingleInstance instance;
@@ -39,6 +49,8 @@ int runTavrel(QApplication &app)
 
     MainForm = new TMainForm;
     QObject::connect(MainForm, &TMainForm::startupAborted, &app, [] { QApplication::exit(1); });
+    // The login runs after show() returns; the splash waits for it.
+    keepSplashUntilStarted(MainForm, WelcomeForm);
 
     // The long-lived dialogs and the data module, in their fixed order; the
     // data module comes after the editors whose boxes it fills.
@@ -61,8 +73,6 @@ int runTavrel(QApplication &app)
     windows->registerDialog(WindowTag::Option, OptionForm);
 
     MainForm->show();
-    WelcomeForm->hide();
-    WelcomeForm->close();
     app.setStyle(new TooltipDelayStyle(1000));
 
     const int result = QApplication::exec();

@@ -1,7 +1,13 @@
 #pragma once
 
 class QApplication;
+class QWidget;
+class TMainForm;
 
 // The program's start: one copy per machine, the splash, the main window,
 // the long-lived dialogs and the data module, then the message loop.
 int runTavrel(QApplication &app);
+
+// The splash stays on screen through the login and goes once the main
+// window's start-up is over, however it ended.
+void keepSplashUntilStarted(TMainForm *main, QWidget *splash);

@@ -1,7 +1,10 @@
 #include "app/edgetuckaway.h"
 #include "app/mainactions.h"
 #include "app/mainform.h"
+#include "app/mainstatusbar.h"
+#include "app/startup.h"
 #include "app/traycontrol.h"
+#include "app/welcomeform.h"
 #include "base/clock.h"
 #include "common/offscreenscreen.h"
 #include "common/usersfixture.h"
@@ -22,9 +25,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -39,10 +44,13 @@ private slots:
     void init();
     void cleanup();
     void cancelledLoginEndsTheProgram();
+    void splashStaysThroughTheLogin_data();
+    void splashStaysThroughTheLogin();
     void permissionsEnableActions_data();
     void permissionsEnableActions();
     void closingAsksAndStampsTheLogout();
     void logoutLogsInAgain();
+    void logoutChangesCompactMode();
     void childWindowsAreReused();
     void compactMode();
     void placementRoundTrip_data();
@@ -57,7 +65,7 @@ private slots:
     void menusAndTiling();
 
 private:
-    void answerLogin(const QString &name, const QString &password);
+    void answerLogin(const QString &name, const QString &password, bool compact = false);
     void answerLoginCancel();
     void showAndLogIn(const QString &name, const QString &password);
 
@@ -95,13 +103,14 @@ void TestMainForm::cleanup()
     Clock::reset();
 }
 
-void TestMainForm::answerLogin(const QString &name, const QString &password)
+void TestMainForm::answerLogin(const QString &name, const QString &password, bool compact)
 {
-    UsersFixture::onNextModal([name, password](QWidget *w) {
+    UsersFixture::onNextModal([name, password, compact](QWidget *w) {
         auto *login = qobject_cast<TLoadForm *>(w);
         QVERIFY(login);
         login->RzComboBox1->setCurrentIndex(login->RzComboBox1->findText(name));
         login->RzEdit1->setText(password);
+        login->checkMiniShow->setChecked(compact);
         QTest::mouseClick(login->btnOK, Qt::LeftButton);
     });
 }
@@ -131,6 +140,37 @@ void TestMainForm::cancelledLoginEndsTheProgram()
     QVERIFY(!m_main->session().LoggedIn);
     QVERIFY(!m_main->isVisible());
     QVERIFY(m_f->boxes().shown.isEmpty()); // no question when nobody logged in
+}
+
+void TestMainForm::splashStaysThroughTheLogin_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("login") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestMainForm::splashStaysThroughTheLogin()
+{
+    QFETCH(bool, loggedIn);
+    TWelcomeForm splash;
+    splash.show();
+    keepSplashUntilStarted(m_main.get(), &splash);
+    bool shownDuringLogin = false;
+    QTimer::singleShot(0, this, [&] {
+        UsersFixture::onNextModal([&](QWidget *w) {
+            shownDuringLogin = splash.isVisible();
+            auto *login = qobject_cast<TLoadForm *>(w);
+            QVERIFY(login);
+            login->RzComboBox1->setCurrentIndex(login->RzComboBox1->findText(u"zhang"_s));
+            login->RzEdit1->setText(u"pw"_s);
+            QTest::mouseClick(loggedIn ? login->btnOK : login->btnCancel, Qt::LeftButton);
+        });
+    });
+    m_main->show();
+    QVERIFY(splash.isVisible()); // the login comes after show() returns
+    QTRY_VERIFY(!splash.isVisible());
+    QVERIFY(shownDuringLogin);
+    QCOMPARE(m_main->session().LoggedIn, loggedIn);
 }
 
 void TestMainForm::permissionsEnableActions_data()
@@ -202,6 +242,44 @@ void TestMainForm::logoutLogsInAgain()
     QCOMPARE(m_f->scalar(u"SELECT count(*) FROM Log WHERE OutDate IS NOT NULL"_s).toInt(), 2);
 }
 
+void TestMainForm::logoutChangesCompactMode()
+{
+    auto isFull = [this] {
+        const QList<QAction *> menus = m_main->menuBar()->actions();
+        return m_main->panelLed->isVisible() && m_main->RzToolButton1->isVisible() &&
+               menus[1]->isVisible() && menus[3]->isVisible() && m_main->mdiArea()->isVisible() &&
+               m_main->statusPanes->RzStatusPane1->isVisible() &&
+               m_main->minimumSize() == QSize(900, 600) && !m_main->isNavigationCollapsed();
+    };
+    QTimer::singleShot(0, this, [this] { answerLogin(u"zhang"_s, u"pw"_s, true); });
+    m_main->show();
+    QTRY_VERIFY(m_main->isCompact());
+    QCOMPARE(m_main->width(), 300);
+
+    // Without 紧凑模式 the full window comes back at the size it had.
+    answerLogin(u"li"_s, u"pw2"_s, false);
+    m_main->actions()->Logout->trigger();
+    QCOMPARE(m_main->session().CurrentUser, u"li"_s);
+    QVERIFY(!m_main->isCompact());
+    QVERIFY(isFull());
+    QCOMPARE(m_main->size(), QSize(900, 600));
+    QCOMPARE(m_main->panelLed->width(), 900 - 340);
+    QCOMPARE(m_main->statusPanes->RzClockStatus1->width(), 192);
+    QVERIFY(m_main->statusPanes->RzClockStatus1->text().contains(u"年"_s));
+
+    // And with it the narrow bar again.
+    m_main->resize(1100, 700);
+    answerLogin(u"zhang"_s, u"pw"_s, true);
+    m_main->actions()->Logout->trigger();
+    QVERIFY(m_main->isCompact());
+    QVERIFY(!m_main->panelLed->isVisible() && !m_main->mdiArea()->isVisible());
+    QCOMPARE(m_main->width(), 300);
+    answerLogin(u"zhang"_s, u"pw"_s, false);
+    m_main->actions()->Logout->trigger();
+    QCOMPARE(m_main->size(), QSize(1100, 700));
+    QVERIFY(isFull());
+}
+
 // A stand-in for a list window.
 static QWidget *makeList(QWidget *owner)
 {
@@ -237,15 +315,7 @@ void TestMainForm::compactMode()
 {
     m_main->windows()->registerChildWindow(WindowTag(51), u"TClientListForm"_s, makeList);
     // The answer is queued behind the first showing, which opens the login.
-    QTimer::singleShot(0, this, [] {
-        UsersFixture::onNextModal([](QWidget *w) {
-            auto *login = qobject_cast<TLoadForm *>(w);
-            login->RzComboBox1->setCurrentIndex(login->RzComboBox1->findText(u"zhang"_s));
-            login->RzEdit1->setText(u"pw"_s);
-            login->checkMiniShow->setChecked(true);
-            QTest::mouseClick(login->btnOK, Qt::LeftButton);
-        });
-    });
+    QTimer::singleShot(0, this, [this] { answerLogin(u"zhang"_s, u"pw"_s, true); });
     m_main->show();
     QTRY_VERIFY(m_main->session().LoggedIn);
     QVERIFY(m_main->session().CompactMode);
@@ -256,6 +326,15 @@ void TestMainForm::compactMode()
     QVERIFY(!menus[1]->isVisible() && !menus[3]->isVisible()); // 功能模块, 窗口
     QVERIFY(menus[0]->isVisible() && menus[2]->isVisible() && menus[4]->isVisible());
     QVERIFY(m_main->RzGroupBar1->isVisible());
+    // The clock shows date and time whole in the narrow bar.
+    QLabel *clock = m_main->statusPanes->RzClockStatus1;
+    QVERIFY(clock->isVisible());
+    QVERIFY(QRegularExpression(u"^\\d+月\\d+日 周. \\d\\d:\\d\\d:\\d\\d$"_s)
+                .match(clock->text())
+                .hasMatch());
+    QVERIFY(clock->fontMetrics().horizontalAdvance(clock->text()) <= clock->contentsRect().width());
+    QVERIFY(clock->geometry().right() < m_main->statusBar()->width());
+    QVERIFY(m_main->RzStatusPane2->isVisible());
 
     // Every opening is a new modal window.
     QWidget *first = m_main->ShowChildWindow(u"TClientListForm"_s, makeList);

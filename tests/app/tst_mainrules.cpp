@@ -162,8 +162,11 @@ void TestMainRules::weekRange()
 
 void TestMainRules::clockText()
 {
-    QCOMPARE(MainStatusBar::clockText(QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7))),
-             u"2026年12月13日 星期日 09:05:07"_s);
+    const QDateTime sunday(QDate(2026, 12, 13), QTime(9, 5, 7));
+    QCOMPARE(MainStatusBar::clockText(sunday), u"2026年12月13日 星期日 09:05:07"_s);
+    QCOMPARE(MainStatusBar::compactClockText(sunday), u"12月13日 周日 09:05:07"_s);
+    QCOMPARE(MainStatusBar::compactClockText(QDateTime(QDate(2027, 3, 1), QTime(23, 0))),
+             u"3月1日 周一 23:00:00"_s);
 }
 
 TAVREL_TEST_MAIN_ON_DESKTOP_SCREEN(TestMainRules)
