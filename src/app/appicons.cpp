@@ -4,7 +4,22 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+// Resources of a static library are registered by hand.
+static void initResources()
+{
+    Q_INIT_RESOURCE(tavrel);
+}
+
 namespace AppIcons {
+
+QIcon application()
+{
+    initResources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/tavrel-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
 
 QIcon phone(int frame)
 {

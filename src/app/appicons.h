@@ -2,8 +2,12 @@
 
 #include <QIcon>
 
-// The program's own pictures, drawn rather than shipped as files.
+// The program's own pictures: the application icon from its files (the
+// ones installed for the desktop entry), the rest drawn.
 namespace AppIcons {
+
+// The application icon, every size of it.
+QIcon application();
 
 // The handset; frames 1 to 3 add the rings of a ringing line.
 QIcon phone(int frame = 0);

@@ -2,6 +2,7 @@
 
 #include "app/appicons.h"
 #include "app/edgetuckaway.h"
+#include "app/helpdocument.h"
 #include "app/mainactions.h"
 #include "app/mainstatusbar.h"
 #include "app/mdibackground.h"
@@ -50,7 +51,7 @@ TMainForm::TMainForm(QWidget *parent)
 {
     setObjectName(u"MainForm"_s);
     setWindowTitle(u"Tavrel"_s);
-    setWindowIcon(AppIcons::phone());
+    setWindowIcon(AppIcons::application());
     setMinimumSize(900, 600);
 
     std::tie(m_modulesMenu, m_windowsMenu) = m_actions->buildMenus(menuBar());
@@ -460,9 +461,9 @@ void TMainForm::setLineBusy(bool busy, const QString &number)
 
 void TMainForm::openHelp()
 {
-    const QString help =
-        QDir(QCoreApplication::applicationDirPath()).filePath(u"help/index.html"_s);
-    DesktopShell::open(QUrl::fromLocalFile(help)); // errors are ignored
+    const QString help = findHelpDocument(QCoreApplication::applicationDirPath());
+    if (!help.isEmpty())
+        DesktopShell::open(QUrl::fromLocalFile(help)); // errors are ignored
 }
 
 void TMainForm::showAbout()

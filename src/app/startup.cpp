@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "app/mainform.h"
+#include "app/qttranslation.h"
 #include "app/singleinstance.h"
 #include "app/tooltipstyle.h"
 #include "app/welcomeform.h"
@@ -35,6 +36,8 @@ int runTavrel(QApplication &app)
         return 0; // another copy runs: leave without a word
 
     QApplication::setApplicationName(u"Tavrel"_s);
+    QGuiApplication::setDesktopFileName(u"tavrel"_s); // its entry and icon
+    installQtTranslation(app);
     // Without a hint Qt takes the Japanese forms of the CJK font.
     QFont font = QApplication::font();
     font.setFamilies({u"Noto Sans CJK SC"_s, font.family()});

@@ -392,29 +392,34 @@ void TestMainForm::placementRoundTrip()
 
 void TestMainForm::tuckedAwayIsStoredWhereItComesBack_data()
 {
-    QTest::addColumn<QPoint>("tucked"); // where the window's frame stands
-    QTest::addColumn<QPoint>("stored"); // the frame's place when it comes back;
-                                        // x -1: against the right edge
-    const int sw = QGuiApplication::primaryScreen()->geometry().width();
-    QTest::newRow("top") << QPoint(400, 3 - 600) << QPoint(400, 0);
-    QTest::newRow("right") << QPoint(sw - 4, 200) << QPoint(-1, 200);
-    QTest::newRow("free") << QPoint(400, 200) << QPoint(400, 200);
+    QTest::addColumn<int>("edge");
+    QTest::newRow("top") << int(EdgeTuckAway::Dock::Top);
+    QTest::newRow("right") << int(EdgeTuckAway::Dock::Right);
+    QTest::newRow("free") << int(EdgeTuckAway::Dock::None);
 }
 
 void TestMainForm::tuckedAwayIsStoredWhereItComesBack()
 {
-    QFETCH(QPoint, tucked);
-    QFETCH(QPoint, stored);
+    QFETCH(int, edge);
     showAndLogIn(u"zhang"_s, u"pw"_s);
+    const QSize frameSize = m_main->frameGeometry().size();
+    const int sw = m_main->screen()->geometry().width();
+    // Where the frame stands tucked away, and where it comes back to.
+    QPoint tucked(400, 200), back(400, 200);
+    if (edge == int(EdgeTuckAway::Dock::Top)) {
+        tucked.setY(3 - frameSize.height());
+        back.setY(0);
+    } else if (edge == int(EdgeTuckAway::Dock::Right)) {
+        tucked.setX(sw - 4);
+        back.setX(sw - frameSize.width());
+    }
     m_main->move(tucked);
     QTRY_COMPARE(m_main->frameGeometry().topLeft(), tucked);
-    if (stored.x() < 0)
-        stored.setX(m_main->screen()->geometry().width() - m_main->frameGeometry().width());
     // The file holds the inside of the frame, as setGeometry takes it back.
     const QPoint frame = m_main->geometry().topLeft() - m_main->frameGeometry().topLeft();
     m_main.reset();
     QCOMPARE(QPoint(readIntSetting(Setting::WindowLeft), readIntSetting(Setting::WindowTop)),
-             stored + frame);
+             back + frame);
 }
 
 void TestMainForm::birthdayGroup_data()

@@ -1,4 +1,8 @@
+#include "app/appicons.h"
+#include "app/commandline.h"
+#include "app/helpdocument.h"
 #include "app/mainform.h"
+#include "app/qttranslation.h"
 #include "app/singleinstance.h"
 #include "app/welcomeform.h"
 #include "common/messagerecorder.h"
@@ -7,9 +11,13 @@
 #include "version.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +33,11 @@ private slots:
     void secondCopyLeavesSilently();
     void splashShowsVersionAndClosesOnLeftClick();
     void mainWindowEndsTheProgramWithoutDatabase();
+    void standardButtonsInChinese();
+    void applicationIconInEverySize();
+    void helpBesideTheProgramOrInstalled();
+    void commandLine_data();
+    void commandLine();
 };
 
 void TestStartup::lockIsHeldOnce()
@@ -102,6 +115,85 @@ void TestStartup::mainWindowEndsTheProgramWithoutDatabase()
     QTRY_COMPARE(aborted.count(), 1);
     QVERIFY(!form.isVisible());
     DbConnectFailed = false;
+}
+
+void TestStartup::standardButtonsInChinese()
+{
+    QVERIFY(installQtTranslation(*qApp));
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), u"确定"_s);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"取消"_s);
+    QMessageBox box(QMessageBox::Question, u"询问"_s, u"?"_s, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), u"是(&Y)"_s);
+    QCOMPARE(box.button(QMessageBox::No)->text(), u"否(&N)"_s);
+}
+
+void TestStartup::applicationIconInEverySize()
+{
+    const QIcon icon = AppIcons::application();
+    for (int size : {16, 32, 48, 64, 128, 256})
+        QCOMPARE(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
+    QCOMPARE(icon.availableSizes().size(), 6);
+}
+
+void TestStartup::helpBesideTheProgramOrInstalled()
+{
+    QTemporaryDir prefix;
+    QDir root(prefix.path());
+    const QString program = root.filePath(u"bin"_s);
+    QVERIFY(root.mkpath(u"bin"_s));
+    QCOMPARE(findHelpDocument(program), QString());
+
+    auto page = [&root](const QString &folder) {
+        QVERIFY(root.mkpath(folder));
+        QFile file(root.filePath(folder + u"/index.html"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    page(u"share/tavrel/help"_s); // installed
+    QCOMPARE(findHelpDocument(program), root.filePath(u"share/tavrel/help/index.html"_s));
+    page(u"bin/help"_s); // the build tree: beside the program comes first
+    QCOMPARE(findHelpDocument(program), root.filePath(u"bin/help/index.html"_s));
+}
+
+void TestStartup::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("folder"); // under the temporary home; "-" for an error
+    QTest::newRow("none") << QStringList{} << QString();
+    QTest::newRow("data folder") << QStringList{u"--data-folder"_s} << u"data/Tavrel"_s;
+    QTest::newRow("working folder")
+        << QStringList{u"--working-folder"_s, u"work/here"_s} << u"work/here"_s;
+    QTest::newRow("both") << QStringList{u"--data-folder"_s, u"--working-folder"_s, u"x"_s}
+                          << u"-"_s;
+    QTest::newRow("unknown option") << QStringList{u"--workdir"_s} << u"-"_s;
+    QTest::newRow("stray argument") << QStringList{u"elsewhere"_s} << u"-"_s;
+    QTest::newRow("working folder without its name")
+        << QStringList{u"--working-folder"_s} << u"-"_s;
+}
+
+void TestStartup::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, folder);
+    QTemporaryDir home;
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(home.path()));
+    qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toLocal8Bit());
+    QCoreApplication::setApplicationName(u"Tavrel"_s);
+
+    const CommandLine options = CommandLine::parse(QStringList{u"tavrel"_s} + arguments);
+    if (folder == u"-"_s) {
+        QVERIFY(!options.error.isEmpty());
+    } else {
+        QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
+        const QString expected = folder.isEmpty() ? QString() : home.filePath(folder);
+        QCOMPARE(options.workingFolder, expected);
+        // The folder is made when missing and becomes the working folder.
+        QVERIFY(options.apply());
+        QCOMPARE(QDir::currentPath(), folder.isEmpty() ? home.path() : expected);
+    }
+    QVERIFY(QDir::setCurrent(started));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 QTEST_MAIN(TestStartup)
