@@ -30,7 +30,7 @@ TEditPowerForm::TEditPowerForm(QWidget *parent)
     setWindowTitle(u"编辑权限"_s);
 
     RzDBEdit1 = named(new QLineEdit, u"RzDBEdit1"_s);
-    RzDBEdit1->setMaxLength(MaxNameLength);
+    RzDBEdit1->setMaxLength(UserStore::MaxNameLength);
     RzDBComboBox1 = named(new QComboBox, u"RzDBComboBox1"_s);
     RzDBComboBox1->addItems({UserStore::AdministratorType, u"超级用户"_s, u"普通用户"_s});
     edtPassword = named(new QLineEdit, u"edtPassword"_s);
@@ -102,7 +102,10 @@ bool TEditPowerForm::nameLeft()
     QString problem;
     if (name.isEmpty())
         problem = u"对不起，用户名不能为空！"_s;
-    else if (isFieldChanged(RzDBEdit1) && UserStore::isDuplicateName(*DM1, name))
+    else if (isFieldChanged(RzDBEdit1) &&
+             UserStore::isNameTaken(
+                 *DM1, name,
+                 cursor()->state() == SharedCursor::State::Insert ? QString() : DM1->OldUserName))
         problem = u"您输入的用户名已存在，请选择其他的用户名！"_s;
     if (problem.isEmpty())
         return true;

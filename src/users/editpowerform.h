@@ -16,9 +16,6 @@ class TEditPowerForm : public RecordEditor
     Q_OBJECT
 
 public:
-    // The widest name the login log can hold.
-    static constexpr int MaxNameLength = 50;
-
     explicit TEditPowerForm(QWidget *parent = nullptr);
 
     // protect makes type and flags read-only.

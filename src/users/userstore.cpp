@@ -1,8 +1,10 @@
 #include "userstore.h"
 
 #include "base/clock.h"
+#include "data/columns.h"
 #include "data/dm1.h"
 #include "users/passwords.h"
+#include "users/permission.h"
 
 #include <QSqlQuery>
 
@@ -12,11 +14,9 @@ namespace UserStore {
 
 namespace {
 
-const QString Name = u"用户名"_s;
-const QString Password = u"密码"_s;
-const QString Type = u"用户类型"_s;
-const QStringList PermissionColumns{u"权限管理"_s, u"修改密码"_s, u"打印报表"_s,
-                                    u"导出数据"_s, u"备份还原"_s, u"查看日志"_s};
+using Column::Users::Name;
+using Column::Users::Password;
+using Column::Users::Type;
 
 int countUsers(TDM1 &dm, const QString &column, const QString &value, bool *ok)
 {
@@ -61,8 +61,8 @@ bool createAdministrator(TDM1 &dm, const QString &name, const QString &password,
     users.setValue(Name, name);
     users.setValue(Password, Passwords::hash(password));
     users.setValue(Type, AdministratorType);
-    for (const QString &column : PermissionColumns)
-        users.setValue(column, true);
+    for (const Permission &permission : permissions())
+        users.setValue(permission.column, true);
     if (!users.post()) {
         *error = users.lastError();
         users.cancel();
@@ -73,13 +73,10 @@ bool createAdministrator(TDM1 &dm, const QString &name, const QString &password,
 
 void SetUserPower(SharedCursor &users, UserPermissions *p)
 {
-    bool *flags[] = {&p->powerManage, &p->changePassword, &p->printReports,
-                     &p->exportData,  &p->backupRestore,  &p->viewLog};
-    for (qsizetype i = 0; i < PermissionColumns.size(); ++i) {
-        const int column = users.columnIndex(PermissionColumns[i]);
-        if (column < 0)
+    for (const Permission &permission : permissions()) {
+        if (users.columnIndex(permission.column) < 0)
             return;
-        *flags[i] = users.value(PermissionColumns[i]).toBool();
+        p->*permission.flag = users.value(permission.column).toBool();
     }
 }
 
@@ -111,19 +108,6 @@ bool isNameTaken(TDM1 &dm, const QString &name, const QString &ownName, bool *ok
     if (ok)
         *ok = done;
     return done && q.value(0).toInt() > 0;
-}
-
-bool isDuplicateName(TDM1 &dm, const QString &name)
-{
-    switch (dm.ADODataSet11->state()) {
-    case SharedCursor::State::Insert:
-        return isNameTaken(dm, name, {});
-    case SharedCursor::State::Edit:
-        return isNameTaken(dm, name, dm.OldUserName);
-    default:
-        // Not yet edited: the name the row has now is the one it began with.
-        return isNameTaken(dm, name, dm.ADODataSet11->value(Name).toString());
-    }
 }
 
 bool checkPassword(SharedCursor &users, const QString &typed)

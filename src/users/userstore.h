@@ -35,8 +35,6 @@ bool TestAdministrators(TDM1 &dm);
 // where any user with the name counts. A database error sets *ok false and
 // answers false.
 bool isNameTaken(TDM1 &dm, const QString &name, const QString &ownName, bool *ok = nullptr);
-// The same for the users cursor's pending row, by its state.
-bool isDuplicateName(TDM1 &dm, const QString &name);
 
 // Checks a password against the located users row; a password stored from
 // before hashing is replaced by its hash on success.
