@@ -133,12 +133,16 @@ void DataGrid::bind(SharedCursor *cursor, const QList<GridColumn> &columns)
 
 void DataGrid::syncTreeColumns()
 {
-    // The tree shows the grid's columns in the grid's order and widths.
+    // The tree shows the grid's columns in the grid's order and widths; the
+    // first one is wider by the indent that puts the rows under their group.
     QHeaderView *header = m_tree->header();
+    header->setStretchLastSection(false);
+    QHeaderView *gridHeader = m_grid->horizontalHeader();
     for (int i = 0; i < m_groups->columnCount(); ++i) {
         m_tree->setColumnHidden(i, m_grid->isColumnHidden(i));
-        header->moveSection(header->visualIndex(i), m_grid->horizontalHeader()->visualIndex(i));
-        m_tree->setColumnWidth(i, m_grid->columnWidth(i));
+        header->moveSection(header->visualIndex(i), gridHeader->visualIndex(i));
+        const bool first = i == gridHeader->logicalIndex(0);
+        m_tree->setColumnWidth(i, m_grid->columnWidth(i) + (first ? m_tree->indentation() : 0));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/helpdocument.h"
 #include "app/mainform.h"
 #include "app/qttranslation.h"
+#include "common/screenshots.h"
 #include "app/singleinstance.h"
 #include "app/welcomeform.h"
 #include "common/messagerecorder.h"
@@ -126,6 +127,8 @@ void TestStartup::standardButtonsInChinese()
     QMessageBox box(QMessageBox::Question, u"询问"_s, u"?"_s, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(box.button(QMessageBox::Yes)->text(), u"是(&Y)"_s);
     QCOMPARE(box.button(QMessageBox::No)->text(), u"否(&N)"_s);
+    box.setText(u"您确定要退出当前系统吗？"_s);
+    saveScreenshot(&box, u"message-box"_s);
 }
 
 void TestStartup::applicationIconInEverySize()

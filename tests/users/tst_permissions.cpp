@@ -1,3 +1,4 @@
+#include "common/screenshots.h"
 #include "common/usersfixture.h"
 #include "users/editpowerform.h"
 #include "users/logform.h"
@@ -121,6 +122,10 @@ void TestPermissions::gridGroupsByTypeDescending()
     QVERIFY(m_window->cxGrid->tree()->isColumnHidden(users->columnIndex(u"用户类型"_s)));
     QCOMPARE(userIndex(u"Admin"_s, u"查看日志"_s).data().toString(), u"✔"_s);
     QCOMPARE(userIndex(u"bob"_s, u"修改密码"_s).data().toString(), QString());
+    saveScreenshot(m_window.get(), u"permission-window"_s);
+    m_editor->show();
+    saveScreenshot(m_editor.get(), u"user-editor"_s);
+    m_editor->reject();
 }
 
 void TestPermissions::lastAdministratorRules_data()
@@ -360,6 +365,7 @@ void TestPermissions::logRowsDeletedBySelection()
     QVERIFY(m_f->exec(u"INSERT INTO Log (UserName) VALUES ('later')"_s));
     QTest::keyClick(form.cxGrid, Qt::Key_F5);
     QCOMPARE(form.cxGrid->model()->rowCount(), 3);
+    saveScreenshot(&form, u"log-window"_s);
     QVERIFY(!form.btnPrint->isEnabled()); // until reports exist
 }
 

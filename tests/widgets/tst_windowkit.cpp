@@ -1,5 +1,6 @@
 #include "common/databasetest.h"
 #include "common/messagerecorder.h"
+#include "common/screenshots.h"
 #include "common/sqlhelpers.h"
 #include "data/backgroundqueries.h"
 #include "data/sharedcursor.h"
@@ -100,6 +101,11 @@ void TestWindowKit::footerSumsEveryRowOnceAFilterChanges()
     QCOMPARE(footer->textFor(u"ID"_s), u"300"_s);
     QCOMPARE(footer->textFor(u"Price"_s), u"45,150.00"_s);
     QCOMPARE(footer->textFor(u"SellNumber"_s), u"总销量：45,150"_s);
+    grid.setGroupingAllowed(true);
+    grid.setQuickFilterVisible(true);
+    grid.resize(640, 300);
+    grid.show();
+    saveScreenshot(&grid, u"data-grid"_s);
 
     QSignalSpy counted(footer, &GridFooter::counted);
     // Sorting and scrolling ask nothing; a filter asks once.
