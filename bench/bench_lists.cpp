@@ -5,11 +5,13 @@
 //
 //   bench-lists FOLDER
 
+#include "data/backgroundqueries.h"
 #include "data/dm1.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,10 +28,12 @@ struct ListCase
 {
     QString prefix;
     SharedCursor *cursor;
-    SortKey locateOrder;  // the order in which a key near the end is located
-    QString indexedSort;  // a column an index serves
-    QString frequentPart; // two characters found in at least 1 % of remarks
-    QString absentPart;   // three characters found in none
+    SortKey locateOrder;    // the order in which a key near the end is located
+    QString indexedSort;    // a column an index serves
+    QString frequentPart;   // two characters found in at least 1 % of remarks
+    QString absentPart;     // three characters found in none
+    QStringList sumColumns; // summed in the footer
+    QString groupColumn;    // a column to group the list by
     // Fills a new row with what its editor would.
     std::function<void(SharedCursor &, int run)> fillNewRow;
 };
@@ -171,6 +175,35 @@ void measureChange(const ListCase &c, const QString &name,
     print(c.prefix + name, median(times));
 }
 
+// Times a statement over every row of the list on the background
+// connection, as the footer and the grouping ask it: ui_ms is what the
+// asking thread spends, ms the time until the answer is back.
+void measureBackground(const ListCase &c, const QString &name,
+                       const std::function<BoundSql(SharedCursor &)> &statement)
+{
+    SharedCursor &cursor = *c.cursor;
+    reset(cursor);
+    QList<double> asking, answered;
+    QElapsedTimer timer;
+    for (int run = 0; run < Runs; ++run) {
+        QEventLoop loop;
+        bool ok = false;
+        timer.start();
+        BackgroundQueries::instance()->run(
+            cursor.connection().connectionName(), statement(cursor), &loop,
+            [&](const BackgroundQueries::Rows &rows, const QString &error) {
+                ok = error.isEmpty() && !rows.isEmpty();
+                loop.quit();
+            });
+        asking << elapsedMs(timer);
+        loop.exec();
+        answered << elapsedMs(timer);
+        warnUnless(ok, c, qPrintable(name));
+    }
+    print(c.prefix + name + u"_ui_ms"_s, median(asking));
+    print(c.prefix + name + u"_ms"_s, median(answered));
+}
+
 void measure(const ListCase &c)
 {
     measureEdits(c);
@@ -196,6 +229,11 @@ void measure(const ListCase &c)
                 {{u"Remark"_s, FilterOp::Like, u"%"_s + c.absentPart + u"%"_s}});
         },
         0);
+    measureBackground(c, u"footer_count_sum"_s,
+                      [&](SharedCursor &cursor) { return cursor.summaryStatement(c.sumColumns); });
+    measureBackground(c, u"groups"_s, [&](SharedCursor &cursor) {
+        return cursor.groupStatement(c.groupColumn, Qt::AscendingOrder);
+    });
     reset(*c.cursor);
 }
 
@@ -222,6 +260,8 @@ int main(int argc, char *argv[])
                           u"Dates"_s,
                           u"报价"_s,
                           u"zqx"_s,
+                          {u"PhoneTime"_s},
+                          u"Personnel"_s,
                           [&](SharedCursor &c, int run) {
                               c.setValue(u"Dates"_s, QDateTime::currentDateTime());
                               c.setValue(u"ClientName"_s, client);
@@ -234,6 +274,8 @@ int main(int argc, char *argv[])
                             u"LinkManID"_s,
                             u"采购"_s,
                             u"zqx"_s,
+                            {},
+                            u"Duty"_s,
                             [&](SharedCursor &c, int run) {
                                 c.setValue(u"ClientName"_s, client);
                                 c.setValue(u"LinkManID"_s, u"测试%1"_s.arg(run));

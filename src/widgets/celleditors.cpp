@@ -43,7 +43,10 @@ void DateEditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
 void DateEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                     const QModelIndex &index) const
 {
-    model->setData(index, static_cast<QDateEdit *>(editor)->date().startOfDay());
+    // The cell shows the date only; the time of day the row holds stays.
+    const QDateTime stored = index.data(Qt::EditRole).toDateTime();
+    model->setData(index, QDateTime(static_cast<QDateEdit *>(editor)->date(),
+                                    stored.isValid() ? stored.time() : QTime(0, 0)));
 }
 
 QString TimeEditDelegate::displayText(const QVariant &value, const QLocale &) const

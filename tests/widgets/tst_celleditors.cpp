@@ -57,6 +57,12 @@ void TestCellEditors::moneyEditorRoundTrip()
     dateEditor->setDate(QDate(2026, 12, 13));
     date.setModelData(dateEditor, &model, cell);
     QCOMPARE(model.data(cell, Qt::EditRole).toDateTime(), QDate(2026, 12, 13).startOfDay());
+    // A stored time of day survives a new date.
+    model.setData(cell, QDateTime(QDate(2026, 1, 2), QTime(14, 30, 5)));
+    dateEditor->setDate(QDate(2026, 3, 4));
+    date.setModelData(dateEditor, &model, cell);
+    QCOMPARE(model.data(cell, Qt::EditRole).toDateTime(),
+             QDateTime(QDate(2026, 3, 4), QTime(14, 30, 5)));
 }
 
 QTEST_MAIN(TestCellEditors)

@@ -33,6 +33,7 @@ private slots:
     void groupsComeFromTheDatabase();
     void editorSavesOnlyTypedFields();
     void editorRefusesABadFieldAndAsksOnClose();
+    void dateBoxKeepsTheTimeOfDay();
 };
 
 void TestWindowKit::init()
@@ -214,6 +215,25 @@ void TestWindowKit::editorRefusesABadFieldAndAsksOnClose()
     QCOMPARE(c->state(), SharedCursor::State::Browse);
     QCOMPARE(scalarSql(db(), u"select ProductName from ProductInfo where ID = 'P001'"_s).toString(),
              u"产品1"_s);
+}
+
+void TestWindowKit::dateBoxKeepsTheTimeOfDay()
+{
+    QVERIFY(exec(u"insert into ClientVisit (Dates, ClientName) values (?, ?)"_s,
+                 {QDateTime(QDate(2026, 12, 1), QTime(9, 15)), u"公司"_s}));
+    auto c = cursor(u"select * from ClientVisit"_s);
+    QVERIFY(c->open());
+    RecordEditor editor;
+    auto *date = new QDateEdit(&editor);
+    date->setDisplayFormat(u"yyyy-MM-dd"_s);
+    editor.setCursor(c.get());
+    editor.bindField(date, u"Dates"_s);
+    editor.show();
+    QCOMPARE(date->date(), QDate(2026, 12, 1));
+    date->setDate(QDate(2026, 12, 5));
+    QVERIFY(editor.save());
+    QCOMPARE(scalarSql(db(), u"select Dates from ClientVisit"_s).toDateTime(),
+             QDateTime(QDate(2026, 12, 5), QTime(9, 15)));
 }
 
 QTEST_MAIN(TestWindowKit)
