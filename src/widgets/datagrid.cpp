@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDrag>
+#include <QFrame>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -48,7 +49,11 @@ DataGrid::DataGrid(QWidget *parent)
     m_footer = new GridFooter(m_grid);
 
     // The group box: a hint, or the grouped column as a chip that removes it.
-    m_groupPanel = new QWidget;
+    auto *panel = new QFrame;
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setBackgroundRole(QPalette::AlternateBase);
+    panel->setAutoFillBackground(true);
+    m_groupPanel = panel;
     m_groupPanel->setObjectName(u"groupPanel"_s);
     m_groupPanel->setAcceptDrops(true);
     m_groupPanel->installEventFilter(this);
