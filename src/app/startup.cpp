@@ -1,9 +1,9 @@
 #include "startup.h"
 
+#include "app/appstyle.h"
 #include "app/mainform.h"
 #include "app/qttranslation.h"
 #include "app/singleinstance.h"
-#include "app/tooltipstyle.h"
 #include "app/welcomeform.h"
 #include "data/dm1.h"
 #include "settings/optionform.h"
@@ -12,6 +12,7 @@
 #include "users/logform.h"
 #include "users/passwordform.h"
 #include "users/powersetform.h"
+#include "widgets/gridoutput.h"
 #include "widgets/uihandlers.h"
 
 #include <QApplication>
@@ -75,8 +76,12 @@ int runTavrel(QApplication &app)
     windows->registerDialog(WindowTag::SystemLog, LogForm);
     windows->registerDialog(WindowTag::Option, OptionForm);
 
+    // The list windows offer their export entry to users with the right.
+    GridOutput::setExportAllowed(&ActiveSession::mayExport);
+
     MainForm->show();
-    app.setStyle(new TooltipDelayStyle(1000));
+    WelcomeForm->raise(); // in front of the main window until the login is done
+    app.setStyle(new AppStyle(1000));
 
     const int result = QApplication::exec();
     delete MainForm;

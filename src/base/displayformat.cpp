@@ -40,6 +40,10 @@ QString Formats::text(const QVariant &value, DisplayFormat format, const QString
         return dateText(value, pattern.isEmpty() ? u"yyyy-MM-dd"_s : pattern);
     case DisplayFormat::DateTime:
         return dateText(value, pattern.isEmpty() ? u"yyyy-MM-dd HH:mm:ss"_s : pattern);
+    case DisplayFormat::LocaleDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.isValid() ? QLocale().toString(dt, QLocale::ShortFormat) : QString();
+    }
     case DisplayFormat::Time:
         return dateText(value, pattern.isEmpty() ? u"HH:mm"_s : pattern);
     case DisplayFormat::Money:

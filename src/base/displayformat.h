@@ -5,15 +5,16 @@
 
 // How a column's value reads in a grid, a footer or a report.
 enum class DisplayFormat {
-    Plain,    // as it comes; fixed-width text without its padding
-    Date,     // "yyyy-MM-dd"
-    DateTime, // "yyyy-MM-dd HH:mm:ss"
-    Time,     // "HH:mm"
-    Money,    // two decimals, thousands grouped: "12,345.60"
-    Integer,  // thousands grouped, nought shown as blank ("###,###")
-    Number,   // thousands grouped, nought shown ("###,##0")
-    Truth,    // "是" (or the pattern) or blank
-    Minutes,  // a duration in minutes as hours and minutes
+    Plain,          // as it comes; fixed-width text without its padding
+    Date,           // "yyyy-MM-dd"
+    DateTime,       // "yyyy-MM-dd HH:mm:ss"
+    LocaleDateTime, // the system's short date and time
+    Time,           // "HH:mm"
+    Money,          // two decimals, thousands grouped: "12,345.60"
+    Integer,        // thousands grouped, nought shown as blank ("###,###")
+    Number,         // thousands grouped, nought shown ("###,##0")
+    Truth,          // "是" (or the pattern) or blank
+    Minutes,        // a duration in minutes as hours and minutes
 };
 
 namespace Formats {

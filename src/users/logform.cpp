@@ -50,6 +50,7 @@ TLogForm::TLogForm(QWidget *parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    list->setCommandScope(this); // F5 anywhere in the window
     connect(btnDelete, &QPushButton::clicked, this, [this] { list->run(DeleteRows); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { list->run(PrintLog); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
@@ -60,8 +61,8 @@ void TLogForm::showEvent(QShowEvent *event)
     using namespace Column::LoginLog;
     if (list->cursor() != DM1->LogData) {
         list->bind(DM1->LogData, {{UserName, u"用户名"_s, 90},
-                                  {LoadDate, u"登陆日期"_s, 155, DisplayFormat::DateTime},
-                                  {OutDate, u"退出时间"_s, 155, DisplayFormat::DateTime}});
+                                  {LoadDate, u"登陆日期"_s, 155, DisplayFormat::LocaleDateTime},
+                                  {OutDate, u"退出时间"_s, 155, DisplayFormat::LocaleDateTime}});
     }
     btnPrint->setEnabled(GridOutput::canPrint());
     // Other workstations log in too: show the log as it stands now.

@@ -52,8 +52,6 @@ TPasswordForm::TPasswordForm(std::function<QString()> currentUser, QWidget *pare
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(NewPass, &QLineEdit::editingFinished, this, &TPasswordForm::repeatLeft);
-    for (QLineEdit *box : {NewPas, NewPass})
-        connect(box, &QLineEdit::textEdited, this, [this] { m_warnedPair.clear(); });
     connect(SaveButton, &QPushButton::clicked, this, &TPasswordForm::SaveButtonClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -77,17 +75,15 @@ void TPasswordForm::repeatLeft()
         return;
     m_checking = true;
     showMismatch();
+    // Left by pressing "确定": that press says no more about it.
+    m_saidForSave = SaveButton->isDown();
     m_checking = false;
 }
 
 void TPasswordForm::showMismatch()
 {
-    // Leaving the box on the way to "确定" says it once, not twice.
-    const QStringList pair{NewPas->text(), NewPass->text()};
-    if (pair != m_warnedPair)
-        MessageBoxes::show(u"错误"_s, u"您两次输入的新密码不一致，请重新输入！"_s,
-                           MessageIcon::Warning);
-    m_warnedPair = pair;
+    MessageBoxes::show(u"错误"_s, u"您两次输入的新密码不一致，请重新输入！"_s,
+                       MessageIcon::Warning);
     NewPass->setFocus();
 }
 
@@ -105,8 +101,8 @@ void TPasswordForm::SaveButtonClick()
     }
     // A mistyped repeat must not lock the user out.
     if (NewPas->text() != NewPass->text()) {
-        showMismatch();
-        m_warnedPair.clear();
+        if (!std::exchange(m_saidForSave, false))
+            showMismatch();
         return;
     }
     if (!UserStore::setPassword(*users, NewPas->text())) {
@@ -120,7 +116,7 @@ void TPasswordForm::SaveButtonClick()
 
 void TPasswordForm::done(int result)
 {
-    m_warnedPair.clear();
+    m_saidForSave = false;
     OldPas->clear();
     NewPas->clear();
     NewPass->clear();

@@ -37,7 +37,7 @@ private:
 
     std::function<QString()> m_currentUser;
     bool m_checking = false;
-    QStringList m_warnedPair; // the new and repeated text last said to differ
+    bool m_saidForSave = false; // the repeat box said it while "确定" was pressed
 };
 
 extern TPasswordForm *PasswordForm;

@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDrag>
-#include <QFrame>
 #include <QDragEnterEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -176,6 +176,7 @@ bool DataGrid::groupBy(const QString &field, Qt::SortOrder order)
     if (field.isEmpty()) {
         m_groups->setGroupColumn({}, {});
         m_stack->setCurrentWidget(m_grid);
+        m_footer->followView(m_grid, m_grid->horizontalHeader());
         showGroupPanel();
         return true;
     }
@@ -194,6 +195,7 @@ bool DataGrid::groupBy(const QString &field, Qt::SortOrder order)
         return false;
     m_groups->setGroupColumn(field, caption, order);
     m_stack->setCurrentWidget(m_tree);
+    m_footer->followView(m_tree, m_tree->header());
     showGroupPanel();
     return true;
 }

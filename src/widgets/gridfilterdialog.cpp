@@ -28,7 +28,8 @@ bool takesValue(FilterOp op)
 
 bool isDate(DisplayFormat f)
 {
-    return f == DisplayFormat::Date || f == DisplayFormat::DateTime || f == DisplayFormat::Time;
+    return f == DisplayFormat::Date || f == DisplayFormat::DateTime ||
+           f == DisplayFormat::LocaleDateTime || f == DisplayFormat::Time;
 }
 
 bool isNumber(DisplayFormat f)

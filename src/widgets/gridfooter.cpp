@@ -16,13 +16,22 @@ GridFooter::GridFooter(CursorGrid *grid, QWidget *parent)
 {
     setObjectName(u"gridFooter"_s);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    QHeaderView *header = grid->horizontalHeader();
-    connect(header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
-    connect(header, &QHeaderView::sectionMoved, this, qOverload<>(&QWidget::update));
-    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            qOverload<>(&QWidget::update));
+    followView(grid, grid->horizontalHeader());
     connect(grid->model(), &QAbstractItemModel::modelReset, this, &GridFooter::bindCursor);
     bindCursor();
+}
+
+void GridFooter::followView(QAbstractScrollArea *view, QHeaderView *header)
+{
+    delete m_viewConnections;
+    m_viewConnections = new QObject(this);
+    m_view = view;
+    m_header = header;
+    auto repaint = [this] { update(); };
+    connect(header, &QHeaderView::sectionResized, m_viewConnections, repaint);
+    connect(header, &QHeaderView::sectionMoved, m_viewConnections, repaint);
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, m_viewConnections, repaint);
+    update();
 }
 
 bool GridFooter::hasSummaries() const
@@ -62,15 +71,23 @@ void GridFooter::recount(bool force)
             sums << c.field;
     }
     const BoundSql sql = cursor->summaryStatement(sums);
+    QString order;
+    for (const SortKey &k : cursor->sort())
+        order += k.column + (k.order == Qt::AscendingOrder ? u"+"_s : u"-"_s);
     if (sql.text.isEmpty()) {
         m_texts.clear();
         update();
         return;
     }
-    // Sorting reads the rows anew but leaves the figures as they are.
-    if (!force && sql.text == m_last.text && sql.values == m_last.values)
+    // Sorting reads the rows anew but leaves the figures as they are; the
+    // same rows read again (a refresh) may hold others.
+    const bool sameRows = sql.text == m_last.text && sql.values == m_last.values;
+    if (!force && sameRows && order != m_lastOrder) {
+        m_lastOrder = order;
         return;
+    }
     m_last = sql;
+    m_lastOrder = order;
     m_counting = true;
     const quint64 ticket = ++m_ticket;
     const QList<GridColumn> columns = m_grid->gridColumns();
@@ -121,8 +138,8 @@ void GridFooter::paintEvent(QPaintEvent *)
     p.setPen(palette().mid().color());
     p.drawLine(rect().topLeft(), rect().topRight());
     p.setPen(palette().windowText().color());
-    const QHeaderView *header = m_grid->horizontalHeader();
-    const int offset = mapFromGlobal(m_grid->viewport()->mapToGlobal(QPoint(0, 0))).x();
+    const QHeaderView *header = m_header;
+    const int offset = mapFromGlobal(m_view->viewport()->mapToGlobal(QPoint(0, 0))).x();
     SharedCursor *cursor = m_grid->cursor();
     if (!cursor)
         return;

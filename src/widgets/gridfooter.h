@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class CursorGrid;
+class QAbstractScrollArea;
+class QHeaderView;
 
 // The footer under a grid: the sums and counts its columns ask for, over
 // every row the cursor's statement and filter give, not just the rows read.
@@ -25,8 +27,11 @@ public:
     bool isCounting() const { return m_counting; }
     QSize sizeHint() const override;
 
-    // Asks again for the figures of the rows the cursor shows now.
+    // Asks again for the figures of the rows the cursor shows now; unless
+    // forced, a new order of the same rows asks nothing.
     void recount(bool force = true);
+    // Lines the figures up under another view of the same columns (the grouped one).
+    void followView(QAbstractScrollArea *view, QHeaderView *header);
 
 signals:
     void counted();
@@ -41,6 +46,10 @@ private:
     QObject *m_cursorConnections = nullptr;
     QHash<QString, QString> m_texts; // by lower-case field
     BoundSql m_last;
+    QString m_lastOrder;
+    QAbstractScrollArea *m_view = nullptr;
+    QHeaderView *m_header = nullptr;
+    QObject *m_viewConnections = nullptr;
     quint64 m_ticket = 0;
     bool m_counting = false;
 };

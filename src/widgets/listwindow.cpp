@@ -81,12 +81,19 @@ void ListWindow::keyPressEvent(QKeyEvent *event)
     // machinery did not take it first).
     const QKeySequence pressed(event->keyCombination());
     for (auto it = m_commands.cbegin(); it != m_commands.cend(); ++it) {
-        if (it.key()->shortcut() == pressed && it.key()->isEnabled()) {
+        if (it.key()->shortcut() == pressed && it.key()->isEnabled() && it.key()->isVisible()) {
             trigger(it.value());
             return;
         }
     }
     QWidget::keyPressEvent(event);
+}
+
+void ListWindow::setCommandScope(QWidget *scope)
+{
+    // The entries' shortcuts work wherever the focus is in the scope.
+    scope->addActions(actions());
+    m_scope = scope;
 }
 
 void ListWindow::addSeparator()

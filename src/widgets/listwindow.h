@@ -55,6 +55,10 @@ public:
     // The layout above the grid, for a window's own bar of controls.
     QVBoxLayout *mainLayout() const { return m_layout; }
 
+    // A window holding the list among other controls (a dialog): the
+    // entries' shortcuts work wherever the focus is in it.
+    void setCommandScope(QWidget *scope);
+
     // Runs the command with this code, as its menu entry does.
     void run(int code);
 
@@ -88,4 +92,5 @@ private:
     QHash<QAction *, Command> m_commands;
     QString m_baseStatement;
     SharedCursor *m_detailCursor = nullptr;
+    QWidget *m_scope = nullptr;
 };

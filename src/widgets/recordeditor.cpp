@@ -38,6 +38,8 @@ public:
             field->setProperty(property.constData(), value);
         else if (auto *box = qobject_cast<QComboBox *>(field); box && box->isEditable())
             box->setCurrentText(value.toString().trimmed());
+        else if (auto *box = qobject_cast<QComboBox *>(field))
+            box->setCurrentIndex(box->findText(value.toString().trimmed())); // none for a blank
         else if (auto *date = qobject_cast<QDateTimeEdit *>(field); date && value.isNull())
             date->setDateTime(date->minimumDateTime()); // shows the box's blank
         else
@@ -252,7 +254,9 @@ bool RecordEditor::save()
     m_mapper->submit(); // only the fields typed in reach the row
     const SharedCursor::State state = m_cursor->state();
     const bool pending = state == SharedCursor::State::Edit || state == SharedCursor::State::Insert;
-    if (pending && m_cursor->isModified() && !m_cursor->post()) {
+    if (state == SharedCursor::State::Edit && !m_cursor->isModified())
+        m_cursor->cancel(); // typed back to what it was: nothing to write
+    else if (pending && m_cursor->isModified() && !m_cursor->post()) {
         // The data module has said why and discarded the change.
         m_changed.clear();
         m_mapper->revert();

@@ -10,6 +10,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/groupbymodel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -320,15 +321,11 @@ void TestPermissions::passwordRepeatMustMatch()
     emit form.NewPass->editingFinished();
     const QStringList mismatch{u"您两次输入的新密码不一致，请重新输入！"_s};
     QCOMPARE(m_f->shownTexts(), mismatch);
-    // "确定" compares again and stores nothing: said once for the same entries.
+    // "确定" compares again, says so and stores nothing.
     QTest::mouseClick(form.SaveButton, Qt::LeftButton);
-    QCOMPARE(m_f->shownTexts(), mismatch);
+    QCOMPARE(m_f->shownTexts(), mismatch + mismatch);
     const QString stored = u"SELECT 密码 FROM 用户 WHERE 用户名 = 'bob'"_s;
     QVERIFY(Passwords::verify(m_f->scalar(stored).toString(), u"b"_s));
-    // Pressed with the focus still in the first box: said again.
-    m_f->boxes().shown.clear();
-    QTest::mouseClick(form.SaveButton, Qt::LeftButton);
-    QCOMPARE(m_f->shownTexts(), mismatch);
     form.NewPass->setText(u"first"_s);
     QTest::mouseClick(form.SaveButton, Qt::LeftButton);
     QVERIFY(Passwords::verify(m_f->scalar(stored).toString(), u"first"_s));
@@ -363,7 +360,10 @@ void TestPermissions::logRowsDeletedBySelection()
         2);
 
     QVERIFY(m_f->exec(u"INSERT INTO Log (UserName) VALUES ('later')"_s));
-    QTest::keyClick(form.cxGrid, Qt::Key_F5);
+    // F5 anywhere in the window, not only in the grid.
+    QApplication::setActiveWindow(&form);
+    form.btnDelete->setFocus();
+    QTest::keyClick(form.btnDelete, Qt::Key_F5);
     QCOMPARE(form.cxGrid->model()->rowCount(), 3);
     saveScreenshot(&form, u"log-window"_s);
     QVERIFY(!form.btnPrint->isEnabled()); // until reports exist

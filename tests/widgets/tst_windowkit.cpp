@@ -8,9 +8,13 @@
 #include "widgets/datagrid.h"
 #include "widgets/filterlineedit.h"
 #include "widgets/gridfooter.h"
+#include "widgets/gridoutput.h"
 #include "widgets/groupbymodel.h"
+#include "widgets/listwindow.h"
 #include "widgets/recordeditor.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -34,6 +38,8 @@ private slots:
     void editorSavesOnlyTypedFields();
     void editorRefusesABadFieldAndAsksOnClose();
     void dateBoxKeepsTheTimeOfDay();
+    void pickListShowsABlankAndTypingBackAsksNothing();
+    void exportEntryOnlyWithTheRight();
 };
 
 void TestWindowKit::init()
@@ -119,6 +125,11 @@ void TestWindowKit::footerSumsEveryRowOnceAFilterChanges()
     BackgroundQueries::waitForIdle();
     QCoreApplication::processEvents();
     QCOMPARE(counted.size(), 1);
+    // Read again, the same rows may hold other figures: asked again.
+    QVERIFY(exec(u"update ProductInfo set Price = Price + 1 where Unit = '箱'"_s));
+    QVERIFY(c->requery());
+    QTRY_COMPARE(counted.size(), 2);
+    QCOMPARE(footer->textFor(u"Price"_s), u"15,050.00"_s);
 }
 
 void TestWindowKit::filterBoxWaitsForAPause()
@@ -234,6 +245,63 @@ void TestWindowKit::dateBoxKeepsTheTimeOfDay()
     QVERIFY(editor.save());
     QCOMPARE(scalarSql(db(), u"select Dates from ClientVisit"_s).toDateTime(),
              QDateTime(QDate(2026, 12, 5), QTime(9, 15)));
+}
+
+void TestWindowKit::pickListShowsABlankAndTypingBackAsksNothing()
+{
+    MessageRecorder boxes;
+    auto c = cursor(u"select * from ProductInfo"_s);
+    QVERIFY(c->open());
+    RecordEditor editor;
+    auto *unit = new QComboBox(&editor);
+    unit->addItems({u"个"_s, u"箱"_s, u"台"_s});
+    auto *name = new QLineEdit(&editor);
+    editor.setCursor(c.get());
+    editor.bindField(unit, u"Unit"_s);
+    editor.bindField(name, u"ProductName"_s);
+    editor.setCloseQuestion(u"放弃修改吗？"_s, MessageIcon::Question);
+    editor.show();
+    QCOMPARE(unit->currentText(), u"箱"_s);
+    // A new row has no unit: the list shows none, not the last row's.
+    QVERIFY(c->append());
+    QCOMPARE(unit->currentIndex(), -1);
+    c->cancel();
+    QCOMPARE(unit->currentText(), u"箱"_s);
+    // Typed and typed back: saving writes nothing and asks nothing.
+    QTest::keyClicks(name, u"X"_s);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QVERIFY(editor.save());
+    QVERIFY(boxes.shown.isEmpty());
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(c->state(), SharedCursor::State::Browse);
+}
+
+void TestWindowKit::exportEntryOnlyWithTheRight()
+{
+    auto c = cursor(u"select * from ProductInfo"_s);
+    QVERIFY(c->open());
+    ListWindow list;
+    list.bind(c.get(), productColumns());
+    QAction *exportEntry = list.addCommand(
+        {9, u"导出产品列表"_s, QKeySequence(u"Ctrl+E"_s), {}, ListWindow::Role::Export});
+    QAction *print = list.addCommand({8, u"打印"_s, {}, {}, ListWindow::Role::Print, 6});
+    int exported = 0;
+    GridOutput::setExportHandler([&](QWidget *, const QString &) { ++exported; });
+    bool allowed = false;
+    GridOutput::setExportAllowed([&] { return allowed; });
+    list.updateMenu();
+    QVERIFY(!exportEntry->isVisible());
+    QVERIFY(!print->isEnabled()); // until the reports arrive
+    list.show();
+    QTest::keyClick(list.dataGrid()->grid(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(exported, 0);
+    allowed = true;
+    list.updateMenu();
+    QVERIFY(exportEntry->isVisible() && exportEntry->isEnabled());
+    QTest::keyClick(list.dataGrid()->grid(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(exported, 1);
+    GridOutput::setExportHandler({});
+    GridOutput::setExportAllowed({});
 }
 
 QTEST_MAIN(TestWindowKit)

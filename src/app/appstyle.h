@@ -2,12 +2,13 @@
 
 #include <QProxyStyle>
 
-// Sets the pause before a hint appears.
-class TooltipDelayStyle : public QProxyStyle
+// The program's touches on the platform style: the pause before a hint
+// appears, and passwords typed as "*".
+class AppStyle : public QProxyStyle
 {
 public:
-    explicit TooltipDelayStyle(int delayMs)
-        : m_delay(delayMs)
+    explicit AppStyle(int tooltipDelayMs)
+        : m_delay(tooltipDelayMs)
     {}
 
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
@@ -15,6 +16,8 @@ public:
     {
         if (hint == SH_ToolTip_WakeUpDelay)
             return m_delay;
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
