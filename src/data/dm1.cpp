@@ -2,6 +2,7 @@
 
 #include "base/desktopshell.h"
 #include "base/messagebox.h"
+#include "data/columns.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ void TDM1::attachBehaviours()
     };
     ADODataSet11->beforeEdit = [this](SharedCursor &c) {
         c.refreshRow();
-        OldUserName = c.value(u"用户名"_s).toString();
+        OldUserName = c.value(Column::Users::Name).toString();
     };
 
     // Save errors are reported by one handler, except on the plain lists.
@@ -213,7 +214,7 @@ bool TDM1::DataModuleCreate()
                                         ADODataSet10, ADOTable1,   LinkManList, SellList,
                                         ADODataSet11, Ado_DsRc,    LogData,     ADOSort};
     ADODataSet1->setSort({{u"ID"_s}, {u"CoName"_s}});
-    LogData->setSort({{u"Degree"_s}});
+    LogData->setSort({{Column::LoginLog::Degree}});
     for (SharedCursor *c : startup) {
         if (!c->open()) {
             showStartupError(c->lastError());

@@ -1,6 +1,7 @@
 #include "loadform.h"
 
 #include "base/messagebox.h"
+#include "data/columns.h"
 #include "data/dm1.h"
 #include "settings/settings.h"
 #include "users/userstore.h"
@@ -129,7 +130,7 @@ void TLoadForm::prepare()
         SharedCursor *users = DM1->ADODataSet11;
         if (users->isOpen() || users->open()) {
             for (bool more = users->first(); more; more = users->next())
-                RzComboBox1->addItem(users->value(u"用户名"_s).toString());
+                RzComboBox1->addItem(users->value(Column::Users::Name).toString());
         }
     }
     lblTitle->setText(m_firstRun ? u"首次使用，请设置系统管理员"_s : u"Tavrel"_s);
@@ -189,7 +190,7 @@ void TLoadForm::btnOKClick()
         }
     }
     SharedCursor *users = DM1->ADODataSet11;
-    if (!users->locate(u"用户名"_s, name)) {
+    if (!users->locate(Column::Users::Name, name)) {
         if (!users->lastError().isEmpty())
             return; // a database failure: no message, the window stays open
         box(u"错误"_s, u"找不到该用户名，请检查您选择的用户名是否正确或与管理员联系！"_s,

@@ -1,6 +1,7 @@
 #include "passwordform.h"
 
 #include "base/messagebox.h"
+#include "data/columns.h"
 #include "data/dm1.h"
 #include "users/passwords.h"
 #include "users/userstore.h"
@@ -58,13 +59,13 @@ TPasswordForm::TPasswordForm(std::function<QString()> currentUser, QWidget *pare
 
 bool TPasswordForm::locateUser()
 {
-    return DM1->ADODataSet11->locate(u"用户名"_s, m_currentUser());
+    return DM1->ADODataSet11->locate(Column::Users::Name, m_currentUser());
 }
 
 void TPasswordForm::showEvent(QShowEvent *event)
 {
     locateUser();
-    edtUser->setText(DM1->ADODataSet11->value(u"用户名"_s).toString());
+    edtUser->setText(DM1->ADODataSet11->value(Column::Users::Name).toString());
     OldPas->setFocus();
     QDialog::showEvent(event);
 }
@@ -94,7 +95,7 @@ void TPasswordForm::SaveButtonClick()
         MessageBoxes::show(u"错误"_s, u"修改密码出现意外错误！"_s, MessageIcon::Critical);
         return;
     }
-    if (!Passwords::verify(users->value(u"密码"_s).toString(), OldPas->text())) {
+    if (!Passwords::verify(users->value(Column::Users::Password).toString(), OldPas->text())) {
         MessageBoxes::show(u"错误"_s, u"您输入的旧密码有误，请重新输入！"_s, MessageIcon::Warning);
         OldPas->setFocus();
         return;

@@ -148,15 +148,15 @@ bool UserLanding(TDM1 &dm, UserSession *session, QString *error)
         return fail(log.lastError());
     if (!log.append())
         return fail(log.lastError());
-    log.setValue(u"LoadDate"_s, Clock::now());
-    log.setValue(u"UserName"_s, session->CurrentUser);
+    log.setValue(Column::LoginLog::LoadDate, Clock::now());
+    log.setValue(Column::LoginLog::UserName, session->CurrentUser);
     session->LoginTime = Clock::now();
     if (!log.post()) {
         const QString why = log.lastError();
         log.cancel();
         return fail(why);
     }
-    session->LoginDegree = log.value(u"Degree"_s);
+    session->LoginDegree = log.value(Column::LoginLog::Degree);
     log.requery();
     return true;
 }
@@ -168,16 +168,16 @@ void UserExitDate(TDM1 &dm, const UserSession &session)
     SharedCursor &log = *dm.LogData;
     if (!log.isOpen() && !log.open())
         return;
-    const bool found =
-        !session.LoginDegree.isNull() && log.locate(u"Degree"_s, session.LoginDegree) && log.edit();
+    const bool found = !session.LoginDegree.isNull() &&
+                       log.locate(Column::LoginLog::Degree, session.LoginDegree) && log.edit();
     if (!found) {
         // The login's row is gone (deleted in the log window): write a whole one.
         if (!log.append())
             return;
-        log.setValue(u"LoadDate"_s, session.LoginTime);
-        log.setValue(u"UserName"_s, session.CurrentUser);
+        log.setValue(Column::LoginLog::LoadDate, session.LoginTime);
+        log.setValue(Column::LoginLog::UserName, session.CurrentUser);
     }
-    log.setValue(u"OutDate"_s, Clock::now());
+    log.setValue(Column::LoginLog::OutDate, Clock::now());
     if (!log.post())
         log.cancel();
 }
