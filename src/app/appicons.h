@@ -2,8 +2,9 @@
 
 #include <QIcon>
 
-// The program's own pictures: the application icon from its files (the
-// ones installed for the desktop entry), the rest drawn.
+// The program's own pictures, from its resources: the application icon
+// (the files installed for the desktop entry), the tray's handset and the
+// toolbar pictures.
 namespace AppIcons {
 
 // The application icon, every size of it.

@@ -137,6 +137,11 @@ void TestStartup::applicationIconInEverySize()
     for (int size : {16, 32, 48, 64, 128, 256})
         QCOMPARE(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
     QCOMPARE(icon.availableSizes().size(), 6);
+    // The toolbar pictures and the tray's frames come from the resources too.
+    for (int tool = 0; tool <= int(AppIcons::Tool::Exit); ++tool)
+        QCOMPARE(AppIcons::tool(AppIcons::Tool(tool)).availableSizes().size(), 2);
+    for (int frame = 0; frame < AppIcons::RingFrames; ++frame)
+        QCOMPARE(AppIcons::phone(frame).availableSizes().size(), 3);
 }
 
 void TestStartup::helpBesideTheProgramOrInstalled()
