@@ -349,16 +349,21 @@ void TMainForm::applyCompactMode()
         m_fullSize = (m_fullMaximized ? normalGeometry() : geometry()).size();
     }
     m_compact = true;
-    m_panelLedAction->setVisible(false);
-    m_navigationButtonAction->setVisible(false);
-    statusPanes->setCompact(true);
-    m_modulesMenu->menuAction()->setVisible(false);
-    m_windowsMenu->menuAction()->setVisible(false);
+    m_background->closeAllSubWindows();
+    showFullWindowParts(false); // the navigation fills the window
     showNormal();
     setMinimumWidth(300);
     resize(300, height());
-    m_background->closeAllSubWindows();
-    m_background->hide(); // the navigation fills the window
+}
+
+void TMainForm::showFullWindowParts(bool shown)
+{
+    m_panelLedAction->setVisible(shown);
+    m_navigationButtonAction->setVisible(shown);
+    statusPanes->setCompact(!shown);
+    m_modulesMenu->menuAction()->setVisible(shown);
+    m_windowsMenu->menuAction()->setVisible(shown);
+    m_background->setVisible(shown);
 }
 
 void TMainForm::leaveCompactMode()
@@ -366,12 +371,7 @@ void TMainForm::leaveCompactMode()
     if (!m_compact)
         return;
     m_compact = false;
-    m_panelLedAction->setVisible(true);
-    m_navigationButtonAction->setVisible(true);
-    statusPanes->setCompact(false);
-    m_modulesMenu->menuAction()->setVisible(true);
-    m_windowsMenu->menuAction()->setVisible(true);
-    m_background->show();
+    showFullWindowParts(true);
     setMinimumSize(900, 600);
     resize(m_fullSize.expandedTo(minimumSize()));
     splitter->setSizes({192, width() - 192});

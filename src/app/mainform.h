@@ -115,6 +115,8 @@ private:
     bool afterLogin();
     void tileChildren(Qt::Orientation direction);
     void abortStartup();
+    // The menus, line panel, navigation button and MDI area of the full window.
+    void showFullWindowParts(bool shown);
     void applyProvider();
     void restorePlacement();
     void savePlacement();

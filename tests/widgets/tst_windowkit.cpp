@@ -7,6 +7,7 @@
 #include "widgets/cursorgrid.h"
 #include "widgets/datagrid.h"
 #include "widgets/filterlineedit.h"
+#include "widgets/gridfilterdialog.h"
 #include "widgets/gridfooter.h"
 #include "widgets/gridoutput.h"
 #include "widgets/groupbymodel.h"
@@ -34,12 +35,17 @@ private slots:
     void headerClickSortsInTheDatabase();
     void footerSumsEveryRowOnceAFilterChanges();
     void filterBoxWaitsForAPause();
+    void filterDialogConditionsAreChecked();
     void groupsComeFromTheDatabase();
     void editorSavesOnlyTypedFields();
     void editorRefusesABadFieldAndAsksOnClose();
     void dateBoxKeepsTheTimeOfDay();
     void pickListShowsABlankAndTypingBackAsksNothing();
     void exportEntryOnlyWithTheRight();
+
+private:
+    // The products, open, read in blocks of blockRows (0: the cursor's own size).
+    std::unique_ptr<SharedCursor> products(int blockRows = 0) const;
 };
 
 void TestWindowKit::init()
@@ -56,6 +62,15 @@ void TestWindowKit::init()
                          QStringList{u"个"_s, u"箱"_s, u"台"_s}[i % 3], double(i), i}));
     }
     QVERIFY(db.commit());
+}
+
+std::unique_ptr<SharedCursor> TestWindowKit::products(int blockRows) const
+{
+    auto c = cursor(u"select * from ProductInfo"_s);
+    if (blockRows > 0)
+        c->setBlockSize(blockRows);
+    c->open();
+    return c;
 }
 
 static QList<GridColumn> productColumns()
@@ -75,9 +90,8 @@ static QList<GridColumn> productColumns()
 
 void TestWindowKit::headerClickSortsInTheDatabase()
 {
-    auto c = cursor(u"select * from ProductInfo"_s);
-    c->setBlockSize(50);
-    QVERIFY(c->open());
+    auto c = products(50);
+    QVERIFY(c->isOpen());
     DataGrid grid;
     grid.bind(c.get(), productColumns());
     grid.resize(600, 300);
@@ -98,9 +112,8 @@ void TestWindowKit::headerClickSortsInTheDatabase()
 
 void TestWindowKit::footerSumsEveryRowOnceAFilterChanges()
 {
-    auto c = cursor(u"select * from ProductInfo"_s);
-    c->setBlockSize(20); // far fewer than the rows summed
-    QVERIFY(c->open());
+    auto c = products(20); // far fewer than the rows summed
+    QVERIFY(c->isOpen());
     DataGrid grid;
     grid.bind(c.get(), productColumns());
     GridFooter *footer = grid.footer();
@@ -134,8 +147,8 @@ void TestWindowKit::footerSumsEveryRowOnceAFilterChanges()
 
 void TestWindowKit::filterBoxWaitsForAPause()
 {
-    auto c = cursor(u"select * from ProductInfo"_s);
-    QVERIFY(c->open());
+    auto c = products();
+    QVERIFY(c->isOpen());
     DataGrid grid;
     grid.bind(c.get(), productColumns());
     grid.setQuickFilterVisible(true);
@@ -149,11 +162,39 @@ void TestWindowKit::filterBoxWaitsForAPause()
     QCOMPARE(c->totalCount(), 300);
 }
 
+void TestWindowKit::filterDialogConditionsAreChecked()
+{
+    MessageRecorder boxes;
+    QList<GridColumn> columns = productColumns();
+    columns.append({u"LaunchDate"_s, u"上市日期"_s, 100, DisplayFormat::Date});
+    GridFilterDialog dialog(columns);
+    dialog.addCondition(u"Price"_s, FilterOp::Greater, u"1,200.5"_s);
+    dialog.addCondition(u"ProductName"_s, FilterOp::Like, u"产品"_s);
+    dialog.addCondition(u"Unit"_s, FilterOp::IsNull);
+    dialog.show();
+    saveScreenshot(&dialog, u"filter-dialog"_s);
+    QList<FilterCondition> conditions;
+    QString problem;
+    QVERIFY(dialog.conditions(&conditions, &problem));
+    QCOMPARE(conditions.size(), 3);
+    QCOMPARE(conditions[0].value.toDouble(), 1200.5);
+    QCOMPARE(conditions[1].value.toString(), u"%产品%"_s);
+    QVERIFY(conditions[2].value.isNull());
+    // A value that is not of the column's kind is said and keeps the dialog open.
+    dialog.addCondition(u"LaunchDate"_s, FilterOp::Equal, u"2008-13-01"_s);
+    dialog.accept();
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY(boxes.last().text.contains(u"2008-13-01"_s));
+    QVERIFY(dialog.isVisible());
+    dialog.setConditions(conditions); // read back as they were entered
+    QVERIFY(dialog.conditions(&conditions, &problem));
+    QCOMPARE(conditions[1].value.toString(), u"%产品%"_s);
+}
+
 void TestWindowKit::groupsComeFromTheDatabase()
 {
-    auto c = cursor(u"select * from ProductInfo"_s);
-    c->setBlockSize(10);
-    QVERIFY(c->open());
+    auto c = products(10);
+    QVERIFY(c->isOpen());
     DataGrid grid;
     grid.bind(c.get(), productColumns());
     grid.setGroupingAllowed(true);
@@ -172,8 +213,8 @@ void TestWindowKit::groupsComeFromTheDatabase()
 void TestWindowKit::editorSavesOnlyTypedFields()
 {
     QVERIFY(exec(u"update ProductInfo set Remark = 'old' where ID = 'P001'"_s));
-    auto c = cursor(u"select * from ProductInfo"_s);
-    QVERIFY(c->open());
+    auto c = products();
+    QVERIFY(c->isOpen());
     RecordEditor editor;
     auto *name = new QLineEdit(&editor);
     auto *remark = new QLineEdit(&editor);
@@ -196,8 +237,8 @@ void TestWindowKit::editorSavesOnlyTypedFields()
 void TestWindowKit::editorRefusesABadFieldAndAsksOnClose()
 {
     MessageRecorder boxes;
-    auto c = cursor(u"select * from ProductInfo"_s);
-    QVERIFY(c->open());
+    auto c = products();
+    QVERIFY(c->isOpen());
     RecordEditor editor;
     auto *name = new QLineEdit(&editor);
     editor.setCursor(c.get());
@@ -250,8 +291,8 @@ void TestWindowKit::dateBoxKeepsTheTimeOfDay()
 void TestWindowKit::pickListShowsABlankAndTypingBackAsksNothing()
 {
     MessageRecorder boxes;
-    auto c = cursor(u"select * from ProductInfo"_s);
-    QVERIFY(c->open());
+    auto c = products();
+    QVERIFY(c->isOpen());
     RecordEditor editor;
     auto *unit = new QComboBox(&editor);
     unit->addItems({u"个"_s, u"箱"_s, u"台"_s});
@@ -278,8 +319,8 @@ void TestWindowKit::pickListShowsABlankAndTypingBackAsksNothing()
 
 void TestWindowKit::exportEntryOnlyWithTheRight()
 {
-    auto c = cursor(u"select * from ProductInfo"_s);
-    QVERIFY(c->open());
+    auto c = products();
+    QVERIFY(c->isOpen());
     ListWindow list;
     list.bind(c.get(), productColumns());
     QAction *exportEntry = list.addCommand(
