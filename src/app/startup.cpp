@@ -5,6 +5,12 @@
 #include "app/qttranslation.h"
 #include "app/singleinstance.h"
 #include "app/welcomeform.h"
+#include "customers/callatform.h"
+#include "customers/clientlistform.h"
+#include "customers/editclientform.h"
+#include "customers/editlinkmanform.h"
+#include "customers/linkmanform.h"
+#include "customers/visitform.h"
 #include "data/dm1.h"
 #include "settings/optionform.h"
 #include "users/editpowerform.h"
@@ -28,6 +34,20 @@ void keepSplashUntilStarted(TMainForm *main, QWidget *splash)
     };
     QObject::connect(main, &TMainForm::startupFinished, splash, close);
     QObject::connect(main, &TMainForm::startupAborted, splash, close);
+}
+
+void registerCustomerWindows(WindowRegistry *windows)
+{
+    windows->registerChildWindow(WindowTag::ClientList, u"TClientListForm"_s,
+                                 [](QWidget *owner) { return new TClientListForm(owner); });
+    windows->registerChildWindow(WindowTag::LinkManList, u"TLinkManForm"_s,
+                                 [](QWidget *owner) { return new TLinkManForm(owner); });
+    windows->registerChildWindow(WindowTag::Visit, u"TVisitForm"_s,
+                                 [](QWidget *owner) { return new TVisitForm(owner); });
+    MainForm->locateContact = [](QWidget *window, int contactNum) {
+        if (auto *contacts = qobject_cast<TLinkManForm *>(window))
+            contacts->LocateLinkMan(contactNum);
+    };
 }
 
 int runTavrel(QApplication &app)
@@ -68,6 +88,11 @@ int runTavrel(QApplication &app)
     PowerSetForm->setEditor(EditPowerForm);
     PasswordForm = new TPasswordForm([] { return MainForm->session().CurrentUser; }, MainForm);
     LogForm = new TLogForm(MainForm);
+    EditClientForm = new TEditClientForm(MainForm);
+    EditLinkmanForm = new TEditLinkmanForm(MainForm);
+    CallatForm = new TCallatForm(MainForm);
+    EditClientForm->openLinkmanEditor = [] { EditLinkmanForm->exec(); };
+    EditClientForm->openVisitEditor = [] { CallatForm->exec(); };
 
     MainForm->setLoginDialog(LoadForm);
     WindowRegistry *windows = MainForm->windows();
@@ -75,6 +100,7 @@ int runTavrel(QApplication &app)
     windows->registerDialog(WindowTag::ChangePassword, PasswordForm);
     windows->registerDialog(WindowTag::SystemLog, LogForm);
     windows->registerDialog(WindowTag::Option, OptionForm);
+    registerCustomerWindows(windows);
 
     // The list windows offer their export entry to users with the right.
     GridOutput::setExportAllowed(&ActiveSession::mayExport);

@@ -3,6 +3,7 @@
 class QApplication;
 class QWidget;
 class TMainForm;
+class WindowRegistry;
 
 // The program's start: one copy per machine, the splash, the main window,
 // the long-lived dialogs and the data module, then the message loop.
@@ -11,3 +12,7 @@ int runTavrel(QApplication &app);
 // The splash stays on screen through the login and goes once the main
 // window's start-up is over, however it ended.
 void keepSplashUntilStarted(TMainForm *main, QWidget *splash);
+
+// The client, contact and visit lists open from the main window's actions;
+// the birthday reminder selects its contact in the contact list.
+void registerCustomerWindows(WindowRegistry *windows);

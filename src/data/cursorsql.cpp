@@ -24,9 +24,12 @@ QString opText(FilterOp op)
     case FilterOp::GreaterEqual:
         return u">="_s;
     case FilterOp::Like:
+    case FilterOp::Contains:
         return u"LIKE"_s;
     case FilterOp::IsNull:
     case FilterOp::IsNotNull:
+    case FilterOp::IsBlank:
+    case FilterOp::IsNotBlank:
         break;
     }
     return {};
@@ -35,6 +38,13 @@ QString opText(FilterOp op)
 QString column(const QString &name)
 {
     return u"q."_s + name;
+}
+
+// A LIKE pattern that finds text anywhere, its own % _ and \ taken literally.
+QString containsPattern(QString text)
+{
+    text.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
+    return u"%"_s + text + u"%"_s;
 }
 
 } // namespace
@@ -104,6 +114,16 @@ QString CursorSql::condition(const FilterCondition &c, const QString &bound) con
         return column(c.column) + u" IS NULL"_s;
     case FilterOp::IsNotNull:
         return column(c.column) + u" IS NOT NULL"_s;
+    case FilterOp::IsBlank:
+        return u"(%1 IS NULL OR %2 = '')"_s.arg(column(c.column), displayText(c.column));
+    case FilterOp::IsNotBlank:
+        return u"%1 <> ''"_s.arg(displayText(c.column));
+    case FilterOp::Contains:
+        // The value arrives with its % _ and backslash escaped, wrapped in %.
+        if (engine == SqlEngine::SQLite)
+            return u"%1 LIKE %2 ESCAPE '\\'"_s.arg(displayText(c.column), bound);
+        return u"%1 LIKE %2 ESCAPE '\\'"_s.arg(foldedText(displayText(c.column)),
+                                                 foldedText(bound));
     case FilterOp::Like:
         // SQLite's LIKE already ignores the case of Latin letters.
         if (engine == SqlEngine::SQLite)
@@ -135,14 +155,16 @@ QString CursorSql::where(QVariantMap *values, const QStringList &extra) const
         parts << u"1 = 0"_s;
     for (qsizetype i = 0; i < conditions.size(); ++i) {
         const FilterCondition &c = conditions[i];
-        if (c.op != FilterOp::IsNull && c.op != FilterOp::IsNotNull && c.value.isNull()) {
+        if (takesValue(c.op) && c.value.isNull()) {
             // Comparing with nothing finds nothing, as in SQL.
             parts << u"1 = 0"_s;
             continue;
         }
         const QString name = u":tv_c%1"_s.arg(i);
         parts << condition(c, name);
-        if (c.op != FilterOp::IsNull && c.op != FilterOp::IsNotNull)
+        if (c.op == FilterOp::Contains)
+            values->insert(name, containsPattern(c.value.toString()));
+        else if (takesValue(c.op))
             values->insert(name, toDbValue(c.value));
     }
     parts << extra;

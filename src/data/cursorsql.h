@@ -26,10 +26,20 @@ enum class FilterOp {
     LessEqual,
     Greater,
     GreaterEqual,
-    Like,
+    Like,     // the value is a pattern: % and _ are wildcards
+    Contains, // the value is found anywhere in the column's display text, literally
     IsNull,
-    IsNotNull
+    IsNotNull,
+    IsBlank,    // NULL or empty text
+    IsNotBlank, // holds some text (NULL is not listed)
 };
+
+// Whether the operator compares with a value.
+constexpr bool takesValue(FilterOp op)
+{
+    return op != FilterOp::IsNull && op != FilterOp::IsNotNull && op != FilterOp::IsBlank &&
+           op != FilterOp::IsNotBlank;
+}
 
 struct FilterCondition
 {

@@ -297,12 +297,20 @@ void TDM1::UpdateAreaList()
     emit cityListChanged(CityList);
 }
 
-void TDM1::GoToDataSet(SharedCursor *source, SharedCursor *target)
+bool TDM1::GoToDataSet(SharedCursor *source, SharedCursor *target)
 {
     const QVariant client = source->value(u"ClientName"_s);
     const QVariant num = source->value(u"Num"_s);
-    ADODataSet1->locate(u"CoName"_s, client);
-    target->locate(u"Num"_s, num);
+    if (!ADODataSet1->locate(u"CoName"_s, client)) {
+        // The client list was narrowed to another client: show them all again.
+        if (ADODataSet1->statementConditions().isEmpty())
+            return false;
+        ADODataSet1->close();
+        ADODataSet1->setStatement(u"select * from ClientData"_s);
+        if (!ADODataSet1->open() || !ADODataSet1->locate(u"CoName"_s, client))
+            return false;
+    }
+    return target->locate(u"Num"_s, num);
 }
 
 bool TDM1::refreshAll(QString *error)

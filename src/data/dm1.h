@@ -64,10 +64,15 @@ public:
     {
         return m_categoryLists.value(listName);
     }
+    // An entry just stored in a category list.
+    void addCategoryItem(const QString &listName, const QString &item)
+    {
+        m_categoryLists[listName].append(item);
+    }
     void UpdateAreaList();
     // Positions the client cursor and a client-detail cursor on the row that
-    // is current in a flat list cursor.
-    void GoToDataSet(SharedCursor *source, SharedCursor *target);
+    // is current in a flat list cursor; false when either is not found.
+    bool GoToDataSet(SharedCursor *source, SharedCursor *target);
 
     // Reads the shared lists again, in the refresh button's order; stops at
     // the first error and says where in *error.

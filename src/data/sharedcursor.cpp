@@ -44,7 +44,8 @@ QSqlDatabase SharedCursor::connection() const
     return m_db.connection();
 }
 
-bool SharedCursor::setStatement(const QString &statement)
+bool SharedCursor::setStatement(const QString &statement,
+                                const QList<FilterCondition> &conditions)
 {
     if (isOpen()) {
         setError(u"the statement of an open cursor cannot be replaced"_s);
@@ -53,6 +54,18 @@ bool SharedCursor::setStatement(const QString &statement)
     m_db.sql.base = statement;
     if (!m_tableNamed)
         m_db.table = tableOfStatement(statement);
+    m_narrowing.clear();
+    // Checked against the table the new statement reads.
+    const TableDef *def = Schema::table(m_db.table);
+    for (FilterCondition c : conditions) {
+        if (!CursorSql::isPlainIdentifier(c.column) || (def && !def->column(c.column))) {
+            setError(u"unknown column \"%1\""_s.arg(c.column));
+            m_narrowing.clear();
+            return false;
+        }
+        c.column = Schema::canonicalColumn(m_db.table, c.column);
+        m_narrowing << c;
+    }
     return true;
 }
 
@@ -194,7 +207,7 @@ void SharedCursor::setError(const QString &error)
 
 void SharedCursor::captureMasterLinks()
 {
-    m_db.sql.conditions = m_filter;
+    m_db.sql.conditions = m_narrowing + m_filter;
     m_db.sql.matchNothing = false;
     if (!m_master)
         return;

@@ -34,9 +34,12 @@ public:
     void setConnection(const QString &connectionName);
     QSqlDatabase connection() const;
 
-    // The statement may be replaced only while the cursor is closed.
-    bool setStatement(const QString &statement);
+    // The statement may be replaced only while the cursor is closed. Its
+    // conditions narrow it with bound values (a search, one client); they
+    // go with the statement, apart from the filters of the views.
+    bool setStatement(const QString &statement, const QList<FilterCondition> &conditions = {});
     QString statement() const { return m_db.sql.base; }
+    QList<FilterCondition> statementConditions() const { return m_narrowing; }
     // The table rows are written to; by default the one the statement reads.
     void setTable(const QString &table);
     QString table() const { return m_db.table; }
@@ -179,6 +182,7 @@ private:
 
     CursorReader m_db;         // the statement, its columns, and what is read through it
     bool m_tableNamed = false; // given by setTable, not read from the statement
+    QList<FilterCondition> m_narrowing; // the statement's own conditions
     QList<FilterCondition> m_filter;
     QPointer<SharedCursor> m_master;
     QList<QPair<QString, QString>> m_links;

@@ -28,8 +28,11 @@ const GridColumn *CursorColumnsModel::columnFor(int sourceColumn) const
 QVariant CursorColumnsModel::data(const QModelIndex &index, int role) const
 {
     const GridColumn *column = columnFor(index.column());
-    if (role == Qt::TextAlignmentRole)
+    if (role == Qt::TextAlignmentRole) {
+        if (column && column->alignment)
+            return QVariant(column->alignment);
         return QVariant(Formats::alignment(column ? column->format : DisplayFormat::Plain));
+    }
     if (role != Qt::DisplayRole)
         return QIdentityProxyModel::data(index, role);
     const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);

@@ -20,6 +20,15 @@ struct GridColumn
     QString pattern; // a date format, or a number template holding "%1"
     Summary summary = Summary::None;
     QString summaryPattern; // the footer's text around the figure, "%1" by default
+    Qt::Alignment alignment; // none: as the format reads best
+
+    // The same column with its values centred.
+    GridColumn centred() const
+    {
+        GridColumn c = *this;
+        c.alignment = Qt::AlignCenter;
+        return c;
+    }
 };
 
 // Captions, alignment and display formats over a cursor's columns.

@@ -236,7 +236,7 @@ void DataGrid::setQuickFilterVisible(bool visible)
 void DataGrid::setQuickFilter(const QString &field, const QString &text)
 {
     m_quick = text.isEmpty() ? FilterCondition{}
-                             : FilterCondition{field, FilterOp::Like, u"%"_s + text + u"%"_s};
+                             : FilterCondition{field, FilterOp::Contains, text};
     applyFilter();
 }
 

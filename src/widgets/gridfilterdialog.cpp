@@ -17,14 +17,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QList<FilterOp> Operators{FilterOp::Like,         FilterOp::Equal,     FilterOp::NotEqual,
+const QList<FilterOp> Operators{FilterOp::Contains,         FilterOp::Equal,     FilterOp::NotEqual,
                                 FilterOp::Less,         FilterOp::LessEqual, FilterOp::Greater,
                                 FilterOp::GreaterEqual, FilterOp::IsNull,    FilterOp::IsNotNull};
-
-bool takesValue(FilterOp op)
-{
-    return op != FilterOp::IsNull && op != FilterOp::IsNotNull;
-}
 
 bool isDate(DisplayFormat f)
 {
@@ -42,7 +37,7 @@ bool isNumber(DisplayFormat f)
 QString GridFilterDialog::operatorText(FilterOp op)
 {
     switch (op) {
-    case FilterOp::Like:
+    case FilterOp::Contains:
         return u"包含"_s;
     case FilterOp::Equal:
         return u"等于"_s;
@@ -60,6 +55,8 @@ QString GridFilterDialog::operatorText(FilterOp op)
         return u"是空"_s;
     case FilterOp::IsNotNull:
         return u"非空"_s;
+    default:
+        break;
     }
     return {};
 }
@@ -136,8 +133,6 @@ void GridFilterDialog::setConditions(const QList<FilterCondition> &conditions)
         QString value = c.value.toString();
         if (c.value.typeId() == QMetaType::QDateTime)
             value = c.value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-        else if (c.op == FilterOp::Like)
-            value = value.mid(1, value.size() - 2); // without the % around it
         addCondition(c.column, c.op, value);
     }
 }
@@ -153,8 +148,8 @@ bool GridFilterDialog::conditions(QList<FilterCondition> *result, QString *probl
         const FilterOp op = FilterOp(opBox->currentData().toInt());
         const QString text = valueEdit->text().trimmed();
         FilterCondition c{column.field, op, {}};
-        if (op == FilterOp::Like) {
-            c.value = u"%"_s + text + u"%"_s;
+        if (op == FilterOp::Contains) {
+            c.value = text;
         } else if (takesValue(op) && isDate(column.format)) {
             QDateTime dt = QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
             if (!dt.isValid())

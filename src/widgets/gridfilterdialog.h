@@ -25,7 +25,7 @@ public:
     bool conditions(QList<FilterCondition> *result, QString *problem) const;
 
     QTableWidget *table() const { return m_table; }
-    void addCondition(const QString &field = {}, FilterOp op = FilterOp::Like,
+    void addCondition(const QString &field = {}, FilterOp op = FilterOp::Contains,
                       const QString &value = {});
 
     static QString operatorText(FilterOp op);

@@ -166,8 +166,9 @@ void ListWindow::openDetails()
     SharedCursor *list = cursor();
     if (!list || list->currentRow() < 0)
         return;
-    if (m_detailCursor && DM1)
-        DM1->GoToDataSet(list, m_detailCursor);
+    // A row that is gone meanwhile shows nothing rather than another row.
+    if (m_detailCursor && DM1 && !DM1->GoToDataSet(list, m_detailCursor))
+        return;
     showDetails();
 }
 
@@ -182,7 +183,8 @@ bool ListWindow::resetList()
     SharedCursor *list = cursor();
     if (!list)
         return false;
-    if (!m_baseStatement.isEmpty() && list->statement() != m_baseStatement) {
+    if (!m_baseStatement.isEmpty() &&
+        (list->statement() != m_baseStatement || !list->statementConditions().isEmpty())) {
         list->close();
         list->setStatement(m_baseStatement);
     }

@@ -60,7 +60,7 @@ public:
         auto *date = qobject_cast<QDateTimeEdit *>(field);
         if (date && !(date->displayedSections() & QDateTimeEdit::TimeSections_Mask)) {
             // A date-only box keeps the time of day the row holds.
-            if (date->dateTime() == date->minimumDateTime()) {
+            if (date->date() == date->minimumDate()) {
                 model->setData(index, QVariant());
                 return;
             }
@@ -200,13 +200,10 @@ void RecordEditor::setNavigator(RecordNavigator *navigator)
     m_navigator = navigator;
     navigator->setCursor(m_cursor);
     connect(navigator, &RecordNavigator::aboutToMove, this, [this](bool *allowed) {
-        // The fields typed so far go with the row before it is left.
-        for (auto it = m_checks.cbegin(); it != m_checks.cend() && *allowed; ++it) {
-            if (m_changed.contains(it.key()))
-                *allowed = runLeaveCheck(it.key());
-        }
-        if (*allowed)
-            m_mapper->submit();
+        // A pending row is saved as "保存" saves it, checks included, before
+        // it is left; when that fails the navigator stays.
+        if (isPending())
+            *allowed = writeRow();
     });
 }
 
@@ -241,10 +238,8 @@ bool RecordEditor::runLeaveCheck(QWidget *field)
     return ok;
 }
 
-bool RecordEditor::save()
+bool RecordEditor::writeRow()
 {
-    if (!m_cursor)
-        return false;
     for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it) {
         if (!runLeaveCheck(it.key()))
             return false;
@@ -254,15 +249,28 @@ bool RecordEditor::save()
     m_mapper->submit(); // only the fields typed in reach the row
     const SharedCursor::State state = m_cursor->state();
     const bool pending = state == SharedCursor::State::Edit || state == SharedCursor::State::Insert;
-    if (state == SharedCursor::State::Edit && !m_cursor->isModified())
+    if (state == SharedCursor::State::Edit && !m_cursor->isModified()) {
         m_cursor->cancel(); // typed back to what it was: nothing to write
-    else if (pending && m_cursor->isModified() && !m_cursor->post()) {
-        // The data module has said why and discarded the change.
+    } else if (pending && m_cursor->isModified() && !postRow()) {
+        // Whoever refused has said why; the change is discarded.
         m_changed.clear();
         m_mapper->revert();
+        saveFailed();
         return false;
     }
     m_changed.clear();
+    return true;
+}
+
+bool RecordEditor::postRow()
+{
+    return m_cursor->post();
+}
+
+bool RecordEditor::save()
+{
+    if (!m_cursor || !writeRow())
+        return false;
     afterSaved();
     accept();
     return true;

@@ -54,8 +54,16 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // Checks of the whole row before it is saved.
+    // Checks of the whole row before it is saved; false keeps what was typed.
     virtual bool checkBeforeSave() { return true; }
+    // Writes the pending row; by default the cursor saves it. False when it
+    // was refused (and reported): the change is then discarded.
+    virtual bool postRow();
+    // After a refused save, once the change was discarded.
+    virtual void saveFailed() {}
+    // The checks, the fields typed, and the save of the pending row, as
+    // "保存" runs them without closing; false when any refused.
+    bool writeRow();
     // After a successful save, before the editor closes.
     virtual void afterSaved() {}
 

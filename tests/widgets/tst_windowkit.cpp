@@ -169,7 +169,7 @@ void TestWindowKit::filterDialogConditionsAreChecked()
     columns.append({u"LaunchDate"_s, u"上市日期"_s, 100, DisplayFormat::Date});
     GridFilterDialog dialog(columns);
     dialog.addCondition(u"Price"_s, FilterOp::Greater, u"1,200.5"_s);
-    dialog.addCondition(u"ProductName"_s, FilterOp::Like, u"产品"_s);
+    dialog.addCondition(u"ProductName"_s, FilterOp::Contains, u"产品"_s);
     dialog.addCondition(u"Unit"_s, FilterOp::IsNull);
     dialog.show();
     saveScreenshot(&dialog, u"filter-dialog"_s);
@@ -178,7 +178,7 @@ void TestWindowKit::filterDialogConditionsAreChecked()
     QVERIFY(dialog.conditions(&conditions, &problem));
     QCOMPARE(conditions.size(), 3);
     QCOMPARE(conditions[0].value.toDouble(), 1200.5);
-    QCOMPARE(conditions[1].value.toString(), u"%产品%"_s);
+    QCOMPARE(conditions[1].value.toString(), u"产品"_s); // found literally, wherever it stands
     QVERIFY(conditions[2].value.isNull());
     // A value that is not of the column's kind is said and keeps the dialog open.
     dialog.addCondition(u"LaunchDate"_s, FilterOp::Equal, u"2008-13-01"_s);

@@ -1,0 +1,138 @@
+#include "editlinkmanform.h"
+
+#include "base/messagebox.h"
+#include "customers/categorybox.h"
+#include "data/columns.h"
+#include "data/dm1.h"
+#include "widgets/datebox.h"
+#include "widgets/memoedit.h"
+#include "widgets/named.h"
+#include "widgets/recordnavigator.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+TEditLinkmanForm *EditLinkmanForm = nullptr;
+
+TEditLinkmanForm::TEditLinkmanForm(QWidget *parent)
+    : RecordEditor(parent)
+{
+    using namespace Column::LinkMan;
+    setObjectName(u"EditLinkmanForm"_s);
+    setWindowTitle(u"编辑客户联系人"_s);
+
+    auto edit = [](const QString &name, int width) {
+        auto *e = named(new QLineEdit, name);
+        e->setMaxLength(width);
+        return e;
+    };
+    RzDBEdit1 = edit(u"RzDBEdit1"_s, 50);
+    RzDBEdit2 = edit(u"RzDBEdit2"_s, 50);
+    RzDBEdit2->setReadOnly(true);
+    RzDBEdit2->setEnabled(false);
+    RzDBCheckBox1 = named(new QCheckBox(u"主要联系人"_s), u"RzDBCheckBox1"_s);
+    RzDBComboBox1 = named(new QComboBox, u"RzDBComboBox1"_s);
+    RzDBComboBox2 = named(new QComboBox, u"RzDBComboBox2"_s);
+    RzDBEdit3 = edit(u"RzDBEdit3"_s, 50);
+    RzDBEdit4 = edit(u"RzDBEdit4"_s, 50);
+    RzDBEdit5 = edit(u"RzDBEdit5"_s, 50);
+    RzDBEdit6 = edit(u"RzDBEdit6"_s, 50);
+    RzDBEdit7 = edit(u"RzDBEdit7"_s, 200);
+    RzDBEdit8 = edit(u"RzDBEdit8"_s, 200);
+    cxDBDateEdit1 = named(new DateBox, u"cxDBDateEdit1"_s);
+    RzDBMemo1 = named(new MemoEdit(200), u"RzDBMemo1"_s);
+    RzDBMemo1->setFixedHeight(RzDBMemo1->fontMetrics().lineSpacing() * 4 + 12);
+
+    auto *group = new QGroupBox(u"联系人信息"_s);
+    auto *grid = new QGridLayout(group);
+    auto label = [grid](const QString &text, int row, int column) {
+        grid->addWidget(new QLabel(text), row, column, Qt::AlignRight);
+    };
+    label(u"姓名："_s, 0, 0);
+    grid->addWidget(RzDBEdit1, 0, 1);
+    grid->addWidget(RzDBCheckBox1, 0, 3);
+    label(u"公司名称："_s, 1, 0);
+    grid->addWidget(RzDBEdit2, 1, 1, 1, 3);
+    label(u"职务："_s, 2, 0);
+    grid->addWidget(RzDBComboBox1, 2, 1);
+    label(u"部门："_s, 2, 2);
+    grid->addWidget(RzDBComboBox2, 2, 3);
+    label(u"办公电话："_s, 3, 0);
+    grid->addWidget(RzDBEdit3, 3, 1);
+    label(u"移动电话："_s, 3, 2);
+    grid->addWidget(RzDBEdit4, 3, 3);
+    label(u"家庭电话："_s, 4, 0);
+    grid->addWidget(RzDBEdit5, 4, 1);
+    label(u"传真："_s, 4, 2);
+    grid->addWidget(RzDBEdit6, 4, 3);
+    label(u"电子邮箱："_s, 5, 0);
+    grid->addWidget(RzDBEdit7, 5, 1);
+    label(u"生日："_s, 5, 2);
+    grid->addWidget(cxDBDateEdit1, 5, 3);
+    label(u"通迅地址："_s, 6, 0);
+    grid->addWidget(RzDBEdit8, 6, 1, 1, 3);
+    grid->addWidget(new QLabel(u"备注："_s), 7, 0, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(RzDBMemo1, 7, 1, 1, 3);
+    grid->setColumnMinimumWidth(1, 170);
+    grid->setColumnMinimumWidth(3, 170);
+
+    setCursor(DM1 ? DM1->ADODataSet2 : nullptr);
+    bindField(RzDBEdit1, LinkManID);
+    bindField(RzDBEdit2, ClientName);
+    bindField(RzDBCheckBox1, MostlyLinkMan);
+    bindField(RzDBComboBox1, Duty);
+    bindField(RzDBComboBox2, Branch);
+    bindField(RzDBEdit3, OfficeTEL);
+    bindField(RzDBEdit4, MobileTEL);
+    bindField(RzDBEdit5, HomeTEL);
+    bindField(RzDBEdit6, FAX);
+    bindField(RzDBEdit7, Email);
+    bindField(RzDBEdit8, HomeAddress);
+    bindField(cxDBDateEdit1->edit(), Birthday);
+    bindField(RzDBMemo1, Remark, "plainText");
+    bindCategoryBox(this, RzDBComboBox1, u"职务设置"_s);
+    bindCategoryBox(this, RzDBComboBox2, u"部门设置"_s);
+
+    RzDBNavigator1 = new RecordNavigator;
+    setNavigator(RzDBNavigator1);
+    RzBitBtn2 = namedButton(u"RzBitBtn2"_s, u"保存"_s);
+    RzBitBtn2->setDefault(true);
+    RzBitBtn1 = namedButton(u"RzBitBtn1"_s, u"退出"_s);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(RzDBNavigator1);
+    bottom->addStretch();
+    bottom->addWidget(RzBitBtn2);
+    bottom->addWidget(RzBitBtn1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(bottom);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setCloseQuestion(u"您确定要放弃对联系人资料的修改吗？"_s, MessageIcon::Question);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &RecordEditor::save);
+    connect(RzBitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TEditLinkmanForm::showEvent(QShowEvent *event)
+{
+    fillCategoryBox(RzDBComboBox1, u"职务设置"_s);
+    fillCategoryBox(RzDBComboBox2, u"部门设置"_s);
+    RecordEditor::showEvent(event);
+    RzDBEdit1->setFocus();
+}
+
+void TEditLinkmanForm::afterSaved()
+{
+    if (DM1->LinkManList->isOpen())
+        DM1->LinkManList->requery();
+}
