@@ -25,8 +25,8 @@ QDateTime readVisitTime(const QString &text)
     if (!time.isValid()) {
         // The system's short date and long time, as a user would type it.
         const QLocale locale = QLocale::system();
-        time = locale.toDateTime(text.trimmed(), locale.dateFormat(QLocale::ShortFormat) +
-                                                     u' ' + locale.timeFormat(QLocale::LongFormat));
+        time = locale.toDateTime(text.trimmed(), locale.dateFormat(QLocale::ShortFormat) + u' ' +
+                                                     locale.timeFormat(QLocale::LongFormat));
     }
     return time;
 }

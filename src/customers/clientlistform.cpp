@@ -48,8 +48,10 @@ TClientListForm::TClientListForm(QWidget *parent)
 
     clients = makeList(u"cxGrid1"_s, u"PopupMenu1"_s);
     clients->dataGrid()->setGroupingAllowed(true);
+    clients->setMinimumHeight(150); // the open panel leaves some rows in sight
     clients->setToolTip(u"点击右键弹出编辑菜单"_s);
     contacts = makeList(u"cxGrid2"_s, u"PopupMenu2"_s);
+    contacts->setMinimumHeight(110);
     visits = makeList(u"cxGrid3"_s, u"PopupMenu3"_s);
     orders = makeList(u"cxGrid4"_s, u"PopupMenu4"_s);
     bespeaks = makeList(u"cxGrid5"_s, u"PopupMenu5"_s);
@@ -87,14 +89,15 @@ TClientListForm::TClientListForm(QWidget *parent)
     {
         using namespace Column::ClientVisit;
         DM1->ADODataSet4->setSort({{Dates, Qt::DescendingOrder}});
-        visits->bind(DM1->ADODataSet4, {{Dates, u"时间"_s, 140, DisplayFormat::DateTime},
-                                        {Motif, u"主题"_s, 160},
-                                        {Principal, u"相关联系人"_s, 80},
-                                        {RelationMode, u"联系方式"_s, 90},
-                                        {PhoneNum, u"电话号码"_s, 110},
-                                        {PhoneTime, u"通话时长(分钟)"_s, 100, DisplayFormat::Integer},
-                                        {Personnel, u"我方人员"_s, 80},
-                                        {Remark, u"内容"_s, 200}});
+        visits->bind(DM1->ADODataSet4,
+                     {{Dates, u"时间"_s, 140, DisplayFormat::DateTime},
+                      {Motif, u"主题"_s, 160},
+                      {Principal, u"相关联系人"_s, 80},
+                      {RelationMode, u"联系方式"_s, 90},
+                      {PhoneNum, u"电话号码"_s, 110},
+                      {PhoneTime, u"通话时长(分钟)"_s, 100, DisplayFormat::Integer},
+                      {Personnel, u"我方人员"_s, 80},
+                      {Remark, u"内容"_s, 200}});
     }
     {
         using namespace Column::ProductSell;
@@ -116,7 +119,7 @@ TClientListForm::TClientListForm(QWidget *parent)
     }
 
     // Upper area: the clients and the current client's panel.
-    PanelClient = named(new CollapsiblePanel(u"客户资料信息"_s), u"PanelClient"_s);
+    PanelClient = named(new CollapsiblePanel(u"客户详细资料"_s), u"PanelClient"_s);
     PanelClient->setContent(clientView());
     PanelClient->collapse();
     auto *clientPage = new QWidget;
@@ -129,7 +132,7 @@ TClientListForm::TClientListForm(QWidget *parent)
     RzPageControl1->addTab(clientPage, u"客户资料"_s);
 
     // Lower area: the current client's rows.
-    PanelLinkMan = named(new CollapsiblePanel(u"联系人信息"_s), u"PanelLinkMan"_s);
+    PanelLinkMan = named(new CollapsiblePanel(u"联系人详细资料"_s), u"PanelLinkMan"_s);
     PanelLinkMan->setContent(contactView());
     PanelLinkMan->collapse();
     auto *contactPage = new QWidget;
@@ -199,13 +202,14 @@ void TClientListForm::buildMenus()
     };
 
     clients->addCommand(command(NewClient, u"新增"_s, Key(Qt::CTRL | Qt::Key_A)));
-    QAction *editEntry = clients->addCommand(command(EditClientRow, u"编辑"_s, Key(Qt::CTRL | Qt::Key_E)));
+    QAction *editEntry =
+        clients->addCommand(command(EditClientRow, u"编辑"_s, Key(Qt::CTRL | Qt::Key_E)));
     clients->addCommand(command(DeleteClient, u"删除"_s, Key(Qt::Key_Delete)));
     clients->addSeparator();
     clients->addCommand(command(RefreshClients, u"刷新"_s, Key(Qt::Key_F5)));
     clients->addSeparator();
-    clients->addCommand(command(ResetClients, u"复位"_s, {},
-                                u"重新读取数据库记录(还原搜索后的数据显示)"_s));
+    clients->addCommand(
+        command(ResetClients, u"复位"_s, {}, u"重新读取数据库记录(还原搜索后的数据显示)"_s));
     clients->addSeparator();
     clients->addCommand(command(HomePage, u"公司主页"_s));
     clients->addCommand(command(MailClient, u"发电子邮件"_s));
@@ -374,10 +378,11 @@ void TClientListForm::EditClient(int code)
 
 void TClientListForm::deleteClient()
 {
-    MessageRequest ask{u"警告"_s,
-                       u"删除该客户记录将会使与该客户相关的所有基本资料都被删除，您确定要删除这些记录吗？删除后不可恢复！"_s,
-                       MessageIcon::Warning,
-                       {MbYes, MbNo}};
+    MessageRequest ask{
+        u"警告"_s,
+        u"删除该客户记录将会使与该客户相关的所有基本资料都被删除，您确定要删除这些记录吗？删除后不可恢复！"_s,
+        MessageIcon::Warning,
+        {MbYes, MbNo}};
     ask.defaultButton = MbNo;
     if (MessageBoxes::show(ask) != MbYes)
         return;
@@ -404,8 +409,7 @@ void TClientListForm::DeleteData(SharedCursor *detail, SharedCursor *list)
     }
     if (detail->remove() && (!list->isOpen() || list->requery()))
         return;
-    MessageBoxes::show(u"警告"_s,
-                       u"记录删除失败，可能在此之前已经被删除或更改过，请刷新数据库。"_s,
+    MessageBoxes::show(u"警告"_s, u"记录删除失败，可能在此之前已经被删除或更改过，请刷新数据库。"_s,
                        MessageIcon::Warning);
 }
 
@@ -421,13 +425,12 @@ void TClientListForm::SendEMailorWeb(int code)
         return;
     }
     const bool client = code == MailClient;
-    const QString address =
-        client ? DM1->ADODataSet1->value(ClientData::EMail).toString().trimmed()
-               : DM1->ADODataSet2->value(LinkMan::Email).toString().trimmed();
+    const QString address = client ? DM1->ADODataSet1->value(ClientData::EMail).toString().trimmed()
+                                   : DM1->ADODataSet2->value(LinkMan::Email).toString().trimmed();
     if (address.isEmpty()) {
-        MessageBoxes::show(u"提示"_s,
-                           client ? u"没有该公司的电子邮件信息！"_s : u"没有该联系人的电子邮件信息！"_s,
-                           MessageIcon::Information);
+        MessageBoxes::show(
+            u"提示"_s, client ? u"没有该公司的电子邮件信息！"_s : u"没有该联系人的电子邮件信息！"_s,
+            MessageIcon::Information);
         return;
     }
     DesktopShell::open(QUrl(u"mailto:"_s + address));

@@ -21,13 +21,30 @@ class TClientListForm : public QWidget
 
 public:
     enum Code {
-        NewClient = 1, EditClientRow = 2, DeleteClient = 3, RefreshClients = 4,
-        NewLinkMan = 5, EditLinkMan = 6, DeleteLinkMan = 7, RefreshLinkMen = 8,
-        NewVisit = 9, EditVisit = 10, DeleteVisit = 11, RefreshVisits = 12,
-        NewOrder = 13, EditOrder = 14, DeleteOrder = 15, RefreshOrders = 16,
-        NewBespeak = 17, EditBespeak = 18, DeleteBespeak = 19, RefreshBespeaks = 20,
+        NewClient = 1,
+        EditClientRow = 2,
+        DeleteClient = 3,
+        RefreshClients = 4,
+        NewLinkMan = 5,
+        EditLinkMan = 6,
+        DeleteLinkMan = 7,
+        RefreshLinkMen = 8,
+        NewVisit = 9,
+        EditVisit = 10,
+        DeleteVisit = 11,
+        RefreshVisits = 12,
+        NewOrder = 13,
+        EditOrder = 14,
+        DeleteOrder = 15,
+        RefreshOrders = 16,
+        NewBespeak = 17,
+        EditBespeak = 18,
+        DeleteBespeak = 19,
+        RefreshBespeaks = 20,
         ResetClients = 32,
-        HomePage = 100, MailClient = 101, MailLinkMan = 102,
+        HomePage = 100,
+        MailClient = 101,
+        MailLinkMan = 102,
     };
 
     // The order and appointment commands (13 to 20), given by the windows

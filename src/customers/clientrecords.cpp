@@ -47,8 +47,8 @@ void requeryOpen(const QList<SharedCursor *> &cursors)
 // The lists of all clients' rows, which still show what a cascade changed.
 QList<SharedCursor *> flatLists(TDM1 &dm)
 {
-    return {dm.LinkManList, dm.ADODataSet10, dm.ADODataSet9, dm.SellList, dm.Ado_DsRc,
-            dm.Ado_DsRc1};
+    return {dm.LinkManList, dm.ADODataSet10, dm.ADODataSet9,
+            dm.SellList,    dm.Ado_DsRc,     dm.Ado_DsRc1};
 }
 
 } // namespace
@@ -73,8 +73,7 @@ bool ClearData(TDM1 &dm, const QString &table, const QString &column, const QVar
     const bool text = CursorSql::isTextType(col->type);
     const QString where = text ? u"%1 = %2"_s.arg(folded(dm, col->name), folded(dm, u":v"_s))
                                : u"%1 = :v"_s.arg(col->name);
-    return run(dm, {u"DELETE FROM %1 WHERE %2"_s.arg(def->name, where), {{u":v"_s, value}}},
-               error);
+    return run(dm, {u"DELETE FROM %1 WHERE %2"_s.arg(def->name, where), {{u":v"_s, value}}}, error);
 }
 
 bool deleteCurrentClient(TDM1 &dm, QString *error)
@@ -145,8 +144,8 @@ bool renameAndSave(TDM1 &dm, const QString &oldName, const QString &newName, QSt
 
 bool isNameTaken(TDM1 &dm, const QString &name, const QVariant &ownNum, bool *ok)
 {
-    QString sql = u"SELECT count(*) FROM ClientData WHERE %1 = %2"_s.arg(
-        folded(dm, u"CoName"_s), folded(dm, u":name"_s));
+    QString sql = u"SELECT count(*) FROM ClientData WHERE %1 = %2"_s.arg(folded(dm, u"CoName"_s),
+                                                                         folded(dm, u":name"_s));
     QVariantMap values{{u":name"_s, name}};
     if (!ownNum.isNull()) {
         sql += u" AND Num <> :num"_s;

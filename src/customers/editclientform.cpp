@@ -204,11 +204,11 @@ bool TEditClientForm::codeLeft()
     const SharedCursor::State state = cursor()->state();
     if (!isFieldChanged(RzDBEdit1) || state == SharedCursor::State::Browse)
         return true;
-    if (!ClientRecords::isCodeConflict(*DM1, RzDBEdit1->text(), state == SharedCursor::State::Insert,
-                                       DM1->OldClientID))
+    if (!ClientRecords::isCodeConflict(*DM1, RzDBEdit1->text(),
+                                       state == SharedCursor::State::Insert, DM1->OldClientID))
         return true;
-    MessageBoxes::show(MessageRequest{u"错误"_s, u"您输入的编号已存在，请重新输入！"_s,
-                                      MessageIcon::Critical, {MbOk}, false});
+    MessageBoxes::show(MessageRequest{
+        u"错误"_s, u"您输入的编号已存在，请重新输入！"_s, MessageIcon::Critical, {MbOk}, false});
     revertField(RzDBEdit1);
     return false;
 }
@@ -232,8 +232,7 @@ bool TEditClientForm::checkBeforeSave()
                              : cursor()->value(Column::ClientData::Num);
     if (!ClientRecords::isNameTaken(*DM1, name, own))
         return true;
-    MessageBoxes::show(u"错误"_s,
-                       u"已经有名为“%1”的客户，请输入另一个公司名称！"_s.arg(name),
+    MessageBoxes::show(u"错误"_s, u"已经有名为“%1”的客户，请输入另一个公司名称！"_s.arg(name),
                        MessageIcon::Warning);
     RzDBEdit2->setFocus();
     return false;

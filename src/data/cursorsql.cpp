@@ -123,7 +123,7 @@ QString CursorSql::condition(const FilterCondition &c, const QString &bound) con
         if (engine == SqlEngine::SQLite)
             return u"%1 LIKE %2 ESCAPE '\\'"_s.arg(displayText(c.column), bound);
         return u"%1 LIKE %2 ESCAPE '\\'"_s.arg(foldedText(displayText(c.column)),
-                                                 foldedText(bound));
+                                               foldedText(bound));
     case FilterOp::Like:
         // SQLite's LIKE already ignores the case of Latin letters.
         if (engine == SqlEngine::SQLite)

@@ -29,8 +29,8 @@ public:
 
     struct Request
     {
-        QString table;       // of the vocabulary: "LinkMan", "ClientVisit"
-        QString caption;     // the field chosen
+        QString table;   // of the vocabulary: "LinkMan", "ClientVisit"
+        QString caption; // the field chosen
         int operatorIndex = -1;
         QString keyword;
         QString dateCaption; // the list's date field, searched by day

@@ -44,8 +44,7 @@ QSqlDatabase SharedCursor::connection() const
     return m_db.connection();
 }
 
-bool SharedCursor::setStatement(const QString &statement,
-                                const QList<FilterCondition> &conditions)
+bool SharedCursor::setStatement(const QString &statement, const QList<FilterCondition> &conditions)
 {
     if (isOpen()) {
         setError(u"the statement of an open cursor cannot be replaced"_s);
@@ -439,6 +438,8 @@ bool SharedCursor::setCurrentRow(int row)
 {
     if (!isOpen() || row < 0)
         return false;
+    if (m_discarding)
+        return true; // the new row is going; cancel() chooses the current one
     if (m_state != State::Browse) {
         if (row == m_current)
             return true;

@@ -180,8 +180,8 @@ private:
     QList<ColumnValue> storedValues(const Row &row) const;
     void setError(const QString &error);
 
-    CursorReader m_db;         // the statement, its columns, and what is read through it
-    bool m_tableNamed = false; // given by setTable, not read from the statement
+    CursorReader m_db;                  // the statement, its columns, and what is read through it
+    bool m_tableNamed = false;          // given by setTable, not read from the statement
     QList<FilterCondition> m_narrowing; // the statement's own conditions
     QList<FilterCondition> m_filter;
     QPointer<SharedCursor> m_master;
@@ -196,7 +196,8 @@ private:
     Row m_original; // its values when the edit began
     bool m_modified = false;
     int m_rowBeforeInsert = -1;
-    int m_growth = 0; // rows announced to views ahead of a move
+    bool m_discarding = false; // a new row is being dropped
+    int m_growth = 0;          // rows announced to views ahead of a move
 
     QHash<int, QString> m_refusals; // by column; -1: the edit could not begin
     QString m_lastError;

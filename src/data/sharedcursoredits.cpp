@@ -315,7 +315,10 @@ void SharedCursor::cancel()
         setState(State::Browse);
         emitChanged(m_current, typed, m_original);
     } else if (m_state == State::Insert) {
+        // Views leave the row as it goes; that must not save it.
+        m_discarding = true;
         beginRemoveRows({}, m_rows.count(), m_rows.count());
+        m_discarding = false;
         m_state = State::Browse;
         m_modified = false;
         setCurrent(qMin(m_rowBeforeInsert, m_rows.count() - 1));

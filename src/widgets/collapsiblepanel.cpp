@@ -1,5 +1,6 @@
 #include "collapsiblepanel.h"
 
+#include <QScrollArea>
 #include <QSizePolicy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,8 +25,15 @@ CollapsiblePanel::CollapsiblePanel(const QString &title, QWidget *parent)
 void CollapsiblePanel::setContent(QWidget *content)
 {
     m_content = content;
-    layout()->addWidget(content);
-    content->setVisible(!m_collapsed);
+    // Where the window is too short for it, the content scrolls.
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(content);
+    m_scroll->setMaximumHeight(content->sizeHint().height() + 2);
+    layout()->addWidget(m_scroll);
+    m_scroll->setVisible(!m_collapsed);
 }
 
 void CollapsiblePanel::setCollapsed(bool collapsed)
@@ -33,8 +41,8 @@ void CollapsiblePanel::setCollapsed(bool collapsed)
     if (collapsed == m_collapsed)
         return;
     m_collapsed = collapsed;
-    if (m_content)
-        m_content->setVisible(!collapsed);
+    if (m_scroll)
+        m_scroll->setVisible(!collapsed);
     m_title->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
     setSizePolicy(sizePolicy().horizontalPolicy(),
                   collapsed ? QSizePolicy::Fixed : QSizePolicy::Preferred);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QScrollArea;
 class QToolButton;
 
 // A panel the user folds away and opens again with its title bar; folded,
@@ -28,5 +29,6 @@ signals:
 private:
     QToolButton *m_title;
     QWidget *m_content = nullptr;
+    QScrollArea *m_scroll = nullptr;
     bool m_collapsed = false;
 };

@@ -19,7 +19,7 @@ struct GridColumn
     DisplayFormat format = DisplayFormat::Plain;
     QString pattern; // a date format, or a number template holding "%1"
     Summary summary = Summary::None;
-    QString summaryPattern; // the footer's text around the figure, "%1" by default
+    QString summaryPattern;  // the footer's text around the figure, "%1" by default
     Qt::Alignment alignment; // none: as the format reads best
 
     // The same column with its values centred.

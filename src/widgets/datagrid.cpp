@@ -235,8 +235,7 @@ void DataGrid::setQuickFilterVisible(bool visible)
 
 void DataGrid::setQuickFilter(const QString &field, const QString &text)
 {
-    m_quick = text.isEmpty() ? FilterCondition{}
-                             : FilterCondition{field, FilterOp::Contains, text};
+    m_quick = text.isEmpty() ? FilterCondition{} : FilterCondition{field, FilterOp::Contains, text};
     applyFilter();
 }
 

@@ -17,7 +17,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QList<FilterOp> Operators{FilterOp::Contains,         FilterOp::Equal,     FilterOp::NotEqual,
+const QList<FilterOp> Operators{FilterOp::Contains,     FilterOp::Equal,     FilterOp::NotEqual,
                                 FilterOp::Less,         FilterOp::LessEqual, FilterOp::Greater,
                                 FilterOp::GreaterEqual, FilterOp::IsNull,    FilterOp::IsNotNull};
 

@@ -5,6 +5,7 @@
 #include "data/keywordsearch.h"
 #include "widgets/named.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,6 +56,18 @@ KeywordListWindow::KeywordListWindow(const Texts &texts, QWidget *parent)
     });
 }
 
+void KeywordListWindow::showEvent(QShowEvent *event)
+{
+    // The buttons follow their entries: printing and exporting may wait.
+    updateMenu();
+    for (const auto &[button, code] :
+         {std::pair{RzBitBtn3, m_texts.printCode}, std::pair{RzBitBtn4, m_texts.exportCode}}) {
+        const QAction *entry = action(code);
+        button->setEnabled(entry && entry->isEnabled());
+    }
+    ListWindow::showEvent(event);
+}
+
 void KeywordListWindow::fieldChanged()
 {
     if (!m_texts.dateFixesOperator)
@@ -74,8 +87,8 @@ void KeywordListWindow::operatorChanged()
 
 bool KeywordListWindow::search()
 {
-    const KeywordSearch::Request request{m_texts.table, KeyList->currentText(), List->currentIndex(),
-                                         Key->text(), m_texts.dateCaption};
+    const KeywordSearch::Request request{m_texts.table, KeyList->currentText(),
+                                         List->currentIndex(), Key->text(), m_texts.dateCaption};
     QList<FilterCondition> conditions;
     const auto problem = KeywordSearch::conditions(DM1->TransformTable, request, &conditions);
     switch (problem) {
@@ -97,8 +110,7 @@ bool KeywordListWindow::search()
         return false;
     }
     if (cursor()->isEmpty()) {
-        MessageBoxes::show(u"信息"_s, m_texts.notFound.arg(Key->text()),
-                           MessageIcon::Information);
+        MessageBoxes::show(u"信息"_s, m_texts.notFound.arg(Key->text()), MessageIcon::Information);
         resetList();
         return false;
     }

@@ -19,14 +19,14 @@ class KeywordListWindow : public ListWindow
 public:
     struct Texts
     {
-        QString table;         // of the search vocabulary
-        QStringList fields;    // the captions offered, in their order
-        QString dateCaption;   // the field searched by day
+        QString table;                  // of the search vocabulary
+        QStringList fields;             // the captions offered, in their order
+        QString dateCaption;            // the field searched by day
         bool dateFixesOperator = false; // choosing it selects "等于" and locks the operator
-        QString notFound;      // "%1" is the key word
+        QString notFound;               // "%1" is the key word
         QString failure;
-        int printCode = 0;     // the command code of the print entry
-        int exportCode = 0;    // the command code of the export entry
+        int printCode = 0;  // the command code of the print entry
+        int exportCode = 0; // the command code of the export entry
     };
 
     explicit KeywordListWindow(const Texts &texts, QWidget *parent = nullptr);
@@ -40,6 +40,9 @@ public:
     QComboBox *List;
     QLineEdit *Key;
     QPushButton *RzBitBtn1, *RzBitBtn2, *RzBitBtn3, *RzBitBtn4;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void fieldChanged();

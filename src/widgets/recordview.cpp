@@ -21,9 +21,12 @@ public:
     {
         const QVariant value = index.data(Qt::EditRole);
         QString text = value.toString().trimmed();
-        if (value.typeId() == QMetaType::QDateTime)
-            text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        else if (value.typeId() == QMetaType::Bool)
+        if (value.typeId() == QMetaType::QDateTime) {
+            const QDateTime time = value.toDateTime();
+            text =
+                time.toString(time.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd")
+                                                         : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        } else if (value.typeId() == QMetaType::Bool)
             text = value.toBool() ? QStringLiteral("是") : QString();
         if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
             memo->setPlainText(text);
@@ -41,6 +44,8 @@ RecordView::RecordView(const QString &title, QWidget *parent)
     , m_grid(new QGridLayout(this))
 {
     m_mapper->setItemDelegate(new TextDelegate(this));
+    m_grid->setContentsMargins(6, 4, 6, 4);
+    m_grid->setVerticalSpacing(3);
     m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
 }
 
