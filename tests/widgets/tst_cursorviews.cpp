@@ -23,6 +23,7 @@ private slots:
     void mapperKeepsEveryTypedField();
     void mapperFollowsARowThatMoves();
     void gridCellEditorSavesInPlace();
+    void cancelledNewRowIsNotSavedByTheGrid();
     void mapperShowsColumnsItCannotWrite();
     void mapperSaysWhatItCouldNotHandOver_data();
     void mapperSaysWhatItCouldNotHandOver();
@@ -169,6 +170,26 @@ void TestCursorViews::gridCellEditorSavesInPlace()
     QCOMPARE(view.currentIndex().row(), cell.row());
     QCOMPARE(c->valueAt(cell.row(), u"Address"_s).toString(), u"Chang An Jie 1"_s);
     QCOMPARE(c->valueAt(cell.row(), u"ID"_s).toString(), u"C0030"_s);
+}
+
+// A grid showing the new row moves off it as the row goes: the row is
+// dropped, not saved on the way out.
+void TestCursorViews::cancelledNewRowIsNotSavedByTheGrid()
+{
+    auto c = clients();
+    QVERIFY(c->open());
+    QTableView view;
+    view.setModel(c.get());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(c->locate(u"ID"_s, u"C0003"_s));
+    QVERIFY(c->append());
+    view.setCurrentIndex(c->index(c->currentRow(), 0));
+    QVERIFY(c->setValue(u"CoName"_s, u"半途而废"_s));
+    c->cancel();
+    QCOMPARE(c->state(), SharedCursor::State::Browse);
+    QCOMPARE(scalarSql(db(), u"select count(*) from ClientData"_s).toInt(), 600);
+    QCOMPARE(c->value(u"ID"_s).toString(), u"C0003"_s);
 }
 
 // A form shows the key, a calculated and a joined column beside the ones
