@@ -2,6 +2,7 @@
 #include "common/sqlhelpers.h"
 #include "common/testdatabase.h"
 #include "data/sharedcursor.h"
+#include "widgets/cursorgrid.h"
 
 #include <QDataWidgetMapper>
 #include <QLineEdit>
@@ -178,13 +179,12 @@ void TestCursorViews::cancelledNewRowIsNotSavedByTheGrid()
 {
     auto c = clients();
     QVERIFY(c->open());
-    QTableView view;
-    view.setModel(c.get());
+    CursorGrid view;
+    view.bind(c.get(), {{u"ID"_s, u"代号"_s}, {u"CoName"_s, u"公司名称"_s}});
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QVERIFY(c->locate(u"ID"_s, u"C0003"_s));
     QVERIFY(c->append());
-    view.setCurrentIndex(c->index(c->currentRow(), 0));
     QVERIFY(c->setValue(u"CoName"_s, u"半途而废"_s));
     c->cancel();
     QCOMPARE(c->state(), SharedCursor::State::Browse);
