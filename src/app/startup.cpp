@@ -36,15 +36,16 @@ void keepSplashUntilStarted(TMainForm *main, QWidget *splash)
     QObject::connect(main, &TMainForm::startupAborted, splash, close);
 }
 
-void registerCustomerWindows(WindowRegistry *windows)
+void registerCustomerWindows(TMainForm *main)
 {
+    WindowRegistry *windows = main->windows();
     windows->registerChildWindow(WindowTag::ClientList, u"TClientListForm"_s,
                                  [](QWidget *owner) { return new TClientListForm(owner); });
     windows->registerChildWindow(WindowTag::LinkManList, u"TLinkManForm"_s,
                                  [](QWidget *owner) { return new TLinkManForm(owner); });
     windows->registerChildWindow(WindowTag::Visit, u"TVisitForm"_s,
                                  [](QWidget *owner) { return new TVisitForm(owner); });
-    MainForm->locateContact = [](QWidget *window, int contactNum) {
+    main->locateContact = [](QWidget *window, int contactNum) {
         if (auto *contacts = qobject_cast<TLinkManForm *>(window))
             contacts->LocateLinkMan(contactNum);
     };
@@ -100,7 +101,7 @@ int runTavrel(QApplication &app)
     windows->registerDialog(WindowTag::ChangePassword, PasswordForm);
     windows->registerDialog(WindowTag::SystemLog, LogForm);
     windows->registerDialog(WindowTag::Option, OptionForm);
-    registerCustomerWindows(windows);
+    registerCustomerWindows(MainForm);
 
     // The list windows offer their export entry to users with the right.
     GridOutput::setExportAllowed(&ActiveSession::mayExport);

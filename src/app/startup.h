@@ -3,7 +3,6 @@
 class QApplication;
 class QWidget;
 class TMainForm;
-class WindowRegistry;
 
 // The program's start: one copy per machine, the splash, the main window,
 // the long-lived dialogs and the data module, then the message loop.
@@ -15,4 +14,4 @@ void keepSplashUntilStarted(TMainForm *main, QWidget *splash);
 
 // The client, contact and visit lists open from the main window's actions;
 // the birthday reminder selects its contact in the contact list.
-void registerCustomerWindows(WindowRegistry *windows);
+void registerCustomerWindows(TMainForm *main);

@@ -59,6 +59,7 @@ private slots:
     void tuckedAwayIsStoredWhereItComesBack();
     void birthdayGroup_data();
     void birthdayGroup();
+    void customerWindowsOpenFromTheMainWindow();
     void todaysListsAfterLogin();
     void refreshFailureIsReported();
     void lineStateDisplay();
@@ -476,6 +477,29 @@ void TestMainForm::birthdayGroup()
         QCOMPARE(
             m_f->scalar(u"SELECT LinkManID FROM LinkMan WHERE Num = ?"_s, {located[i]}).toString(),
             inOrder[i + 1].section(u'、', 1));
+}
+
+void TestMainForm::customerWindowsOpenFromTheMainWindow()
+{
+    QVERIFY(m_f->exec(u"INSERT INTO ClientData (ID, CoName) VALUES ('C1', '甲')"_s));
+    QVERIFY(m_f->exec(u"INSERT INTO LinkMan (ClientName, LinkManID) VALUES ('甲', '张三')"_s));
+    QVERIFY(m_f->exec(u"INSERT INTO LinkMan (ClientName, LinkManID) VALUES ('甲', '李四')"_s));
+    m_f->dm().LinkManList->requery();
+    registerCustomerWindows(m_main.get());
+    for (const auto &[tag, className] :
+         {std::pair{51, "TClientListForm"}, std::pair{52, "TVisitForm"},
+          std::pair{62, "TLinkManForm"}}) {
+        m_main->ShowWindows(tag);
+        QWidget *window = m_main->windows()->window(WindowTag(tag));
+        QVERIFY(window);
+        QCOMPARE(window->metaObject()->className(), className);
+    }
+    // The birthday reminder's click selects the contact in the open list.
+    const int num =
+        m_f->scalar(u"SELECT Num FROM LinkMan WHERE LinkManID = ?"_s, {u"李四"_s}).toInt();
+    m_main->OClickBirthday(num);
+    QCOMPARE(m_f->dm().LinkManList->value(u"LinkManID"_s).toString(), u"李四"_s);
+    QCOMPARE(m_main->mdiArea()->subWindowList().size(), 3);
 }
 
 void TestMainForm::todaysListsAfterLogin()
