@@ -5,15 +5,13 @@
 #include "data/columns.h"
 #include "data/dm1.h"
 #include "widgets/datebox.h"
+#include "widgets/formgrid.h"
 #include "widgets/memoedit.h"
 #include "widgets/named.h"
 #include "widgets/recordnavigator.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -45,38 +43,20 @@ TCallatForm::TCallatForm(QWidget *parent)
     RzDBEdit3 = named(new QLineEdit, u"RzDBEdit3"_s);
     RzDBEdit3->setMaxLength(50);
 
+    setCursor(DM1 ? DM1->ADODataSet4 : nullptr);
     auto *group = new QGroupBox(u"联系活动"_s);
-    auto *grid = new QGridLayout(group);
-    auto label = [grid](const QString &text, int row) {
-        grid->addWidget(new QLabel(text), row, 0, Qt::AlignRight);
-    };
-    label(u"相关主题："_s, 0);
-    grid->addWidget(RzDBEdit1, 0, 1, 1, 2);
-    label(u"联系方式："_s, 1);
-    grid->addWidget(RzDBComboBox1, 1, 1, 1, 2);
-    label(u"相关客户："_s, 2);
-    grid->addWidget(RzDBEdit2, 2, 1, 1, 2);
-    label(u"相关联系人："_s, 3);
-    grid->addWidget(RzDBLookupComboBox1, 3, 1, 1, 2);
-    label(u"联系时间："_s, 4);
-    grid->addWidget(cxDBDateEdit1, 4, 1);
+    auto *grid = new FormGrid(group);
+    addField(grid, u"相关主题："_s, RzDBEdit1, Motif, 0, 0, 2);
+    addField(grid, u"联系方式："_s, RzDBComboBox1, RelationMode, 1, 0, 2);
+    addField(grid, u"相关客户："_s, RzDBEdit2, ClientName, 2, 0, 2);
+    addField(grid, u"相关联系人："_s, RzDBLookupComboBox1, Principal, 3, 0, 2);
+    addField(grid, u"联系时间："_s, cxDBDateEdit1, Dates, 4, 0);
     grid->addWidget(RzDBDateTimeEdit1, 4, 2);
-    grid->addWidget(new QLabel(u"主要内容："_s), 5, 0, Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(RzDBMemo1, 5, 1, 1, 2);
-    label(u"我方人员："_s, 6);
-    grid->addWidget(RzDBEdit3, 6, 1, 1, 2);
+    bindField(RzDBDateTimeEdit1, Times);
+    addField(grid, u"主要内容："_s, RzDBMemo1, Remark, 5, 0, 2);
+    addField(grid, u"我方人员："_s, RzDBEdit3, Personnel, 6, 0, 2);
     grid->setColumnMinimumWidth(1, 200);
     grid->setColumnMinimumWidth(2, 120);
-
-    setCursor(DM1 ? DM1->ADODataSet4 : nullptr);
-    bindField(RzDBEdit1, Motif);
-    bindField(RzDBComboBox1, RelationMode);
-    bindField(RzDBEdit2, ClientName);
-    bindField(RzDBLookupComboBox1, Principal);
-    bindField(cxDBDateEdit1->edit(), Dates);
-    bindField(RzDBDateTimeEdit1, Times);
-    bindField(RzDBMemo1, Remark, "plainText");
-    bindField(RzDBEdit3, Personnel);
     bindCategoryBox(this, RzDBComboBox1, u"联系方式"_s);
 
     RzDBNavigator1 = new RecordNavigator;
@@ -84,11 +64,7 @@ TCallatForm::TCallatForm(QWidget *parent)
     RzBitBtn1 = namedButton(u"RzBitBtn1"_s, u"保存"_s);
     RzBitBtn1->setDefault(true);
     RzBitBtn2 = namedButton(u"RzBitBtn2"_s, u"退出"_s);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(RzDBNavigator1);
-    bottom->addStretch();
-    bottom->addWidget(RzBitBtn1);
-    bottom->addWidget(RzBitBtn2);
+    auto *bottom = formButtonRow(RzDBNavigator1, {RzBitBtn1, RzBitBtn2});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);

@@ -5,6 +5,7 @@
 #include "customers/callatform.h"
 #include "customers/clientfocus.h"
 #include "customers/clientrecords.h"
+#include "customers/contactcolumns.h"
 #include "customers/editclientform.h"
 #include "customers/editlinkmanform.h"
 #include "data/columns.h"
@@ -73,18 +74,9 @@ TClientListForm::TClientListForm(QWidget *parent)
     }
     {
         using namespace Column::LinkMan;
-        contacts->bind(DM1->ADODataSet2, {GridColumn{LinkManID, u"联系人"_s, 80}.centred(),
-                                          {MostlyLinkMan, u"主联系人"_s, 60, DisplayFormat::Truth},
-                                          {Duty, u"职务"_s, 80},
-                                          {Branch, u"部门"_s, 80},
-                                          {Email, u"电子邮件"_s, 140},
-                                          {HomeAddress, u"家庭地址"_s, 160},
-                                          {OfficeTEL, u"办公电话"_s, 110},
-                                          {MobileTEL, u"手机"_s, 110},
-                                          {HomeTEL, u"家庭电话"_s, 110},
-                                          {FAX, u"传真"_s, 110},
-                                          {Birthday, u"生日"_s, 90, DisplayFormat::Date},
-                                          {Remark, u"备注"_s, 160}});
+        QList<GridColumn> columns{GridColumn{LinkManID, u"联系人"_s, 80}.centred()};
+        columns << contactColumns() << GridColumn{Remark, u"备注"_s, 160};
+        contacts->bind(DM1->ADODataSet2, columns);
     }
     {
         using namespace Column::ClientVisit;

@@ -36,19 +36,40 @@ int count(TDM1 &dm, const BoundSql &sql, bool *ok)
     return *ok ? q.value(0).toInt() : 0;
 }
 
-void requeryOpen(const QList<SharedCursor *> &cursors)
+// The statements over the linked tables, then the client cursor's own write
+// of its current row, in one transaction; then the cursors showing client
+// rows are read again.
+bool cascade(TDM1 &dm, const QList<BoundSql> &statements, bool (SharedCursor::*writeClient)(),
+             QString *error)
 {
-    for (SharedCursor *c : cursors) {
+    SharedCursor &clients = *dm.ADODataSet1;
+    {
+        Transaction transaction(dm.database().connection());
+        if (!transaction.isActive()) {
+            *error = transaction.lastError();
+            return false;
+        }
+        for (const BoundSql &sql : statements) {
+            if (!run(dm, sql, error))
+                return false;
+        }
+        transaction.touch(&clients);
+        if (!(clients.*writeClient)()) {
+            *error = clients.lastError();
+            return false;
+        }
+        if (!transaction.commit()) {
+            *error = transaction.lastError();
+            return false;
+        }
+    }
+    for (SharedCursor *c : {dm.ADODataSet2, dm.ADODataSet4, dm.ADODataSet6, dm.ADODataSet8,
+                            dm.ADODataSet7, dm.LinkManList, dm.ADODataSet10, dm.ADODataSet9,
+                            dm.SellList, dm.Ado_DsRc, dm.Ado_DsRc1}) {
         if (c->isOpen())
             c->requery();
     }
-}
-
-// The lists of all clients' rows, which still show what a cascade changed.
-QList<SharedCursor *> flatLists(TDM1 &dm)
-{
-    return {dm.LinkManList, dm.ADODataSet10, dm.ADODataSet9,
-            dm.SellList,    dm.Ado_DsRc,     dm.Ado_DsRc1};
+    return true;
 }
 
 } // namespace
@@ -85,61 +106,25 @@ bool deleteCurrentClient(TDM1 &dm, QString *error)
         return false;
     }
     const QString name = clients.value(ClientData::CoName).toString();
-    {
-        Transaction transaction(dm.database().connection());
-        if (!transaction.isActive()) {
-            *error = transaction.lastError();
-            return false;
-        }
-        for (const QString &table : {LinkMan::Table, ClientVisit::Table, ProductSell::Table,
-                                     Appointment::Table, SellDetail::Table}) {
-            if (!ClearData(dm, table, u"ClientName"_s, name, error))
-                return false;
-        }
-        transaction.touch(&clients);
-        if (!clients.remove()) {
-            *error = clients.lastError();
-            return false;
-        }
-        if (!transaction.commit()) {
-            *error = transaction.lastError();
-            return false;
-        }
+    QList<BoundSql> statements;
+    for (const QString &table : {LinkMan::Table, ClientVisit::Table, ProductSell::Table,
+                                 Appointment::Table, SellDetail::Table}) {
+        statements << BoundSql{u"DELETE FROM %1 WHERE %2 = %3"_s.arg(
+                                   table, folded(dm, u"ClientName"_s), folded(dm, u":name"_s)),
+                               {{u":name"_s, name}}};
     }
-    requeryOpen({dm.ADODataSet2, dm.ADODataSet4, dm.ADODataSet6, dm.ADODataSet8, dm.ADODataSet7});
-    requeryOpen(flatLists(dm));
-    return true;
+    return cascade(dm, statements, &SharedCursor::remove, error);
 }
 
 bool renameAndSave(TDM1 &dm, const QString &oldName, const QString &newName, QString *error)
 {
-    SharedCursor &clients = *dm.ADODataSet1;
-    {
-        Transaction transaction(dm.database().connection());
-        if (!transaction.isActive()) {
-            *error = transaction.lastError();
-            return false;
-        }
-        for (const QString &table : linkedTables()) {
-            const BoundSql sql{u"UPDATE %1 SET ClientName = :new WHERE %2 = %3"_s.arg(
+    QList<BoundSql> statements;
+    for (const QString &table : linkedTables()) {
+        statements << BoundSql{u"UPDATE %1 SET ClientName = :new WHERE %2 = %3"_s.arg(
                                    table, folded(dm, u"ClientName"_s), folded(dm, u":old"_s)),
                                {{u":new"_s, newName}, {u":old"_s, oldName}}};
-            if (!run(dm, sql, error))
-                return false;
-        }
-        transaction.touch(&clients);
-        if (!clients.post()) {
-            *error = clients.lastError();
-            return false;
-        }
-        if (!transaction.commit()) {
-            *error = transaction.lastError();
-            return false;
-        }
     }
-    requeryOpen({dm.ADODataSet2, dm.ADODataSet4, dm.ADODataSet6, dm.ADODataSet8, dm.ADODataSet7});
-    requeryOpen(flatLists(dm));
-    return true;
+    return cascade(dm, statements, &SharedCursor::post, error);
 }
 
 bool isNameTaken(TDM1 &dm, const QString &name, const QVariant &ownNum, bool *ok)

@@ -5,16 +5,15 @@
 #include "customers/clientrecords.h"
 #include "data/columns.h"
 #include "data/dm1.h"
+#include "widgets/formgrid.h"
 #include "widgets/memoedit.h"
 #include "widgets/named.h"
 #include "widgets/recordnavigator.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -62,55 +61,28 @@ TEditClientForm::TEditClientForm(QWidget *parent)
         e->setMaxLength(e == RzDBEdit3 ? 255 : (e == RzDBEdit7 ? 100 : 50));
     RzDBEdit8->setMaxLength(200);
 
+    setCursor(DM1 ? DM1->ADODataSet1 : nullptr);
     auto *group = new QGroupBox(u" 客户资料信息 "_s);
-    auto *grid = new QGridLayout(group);
-    auto label = [grid](const QString &text, int row, int column) {
-        grid->addWidget(new QLabel(text), row, column, Qt::AlignRight);
-    };
-    label(u"客户代码："_s, 0, 0);
-    grid->addWidget(RzDBEdit1, 0, 1);
-    label(u"客户等级："_s, 0, 2);
-    grid->addWidget(RzDBComboBox2, 0, 3);
-    label(u"公司名称："_s, 1, 0);
-    grid->addWidget(RzDBEdit2, 1, 1, 1, 3);
-    label(u"客户类型："_s, 2, 0);
-    grid->addWidget(RzDBComboBox1, 2, 1);
-    label(u"所属区域："_s, 2, 2);
+    auto *grid = new FormGrid(group);
+    addField(grid, u"客户代码："_s, RzDBEdit1, ID, 0, 0);
+    addField(grid, u"客户等级："_s, RzDBComboBox2, ClientTier, 0, 2);
+    addField(grid, u"公司名称："_s, RzDBEdit2, CoName, 1, 0, 3);
+    addField(grid, u"客户类型："_s, RzDBComboBox1, ClientTypes, 2, 0);
     auto *area = new QHBoxLayout;
     area->addWidget(RzDBLookupComboBox2, 1);
     area->addWidget(DBComboBox2, 1);
-    grid->addLayout(area, 2, 3);
-    label(u"通迅地址："_s, 3, 0);
-    grid->addWidget(RzDBEdit3, 3, 1, 1, 3);
-    label(u"邮政编码："_s, 4, 0);
-    grid->addWidget(RzDBEdit4, 4, 1);
-    label(u"电话："_s, 4, 2);
-    grid->addWidget(RzDBEdit5, 4, 3);
-    label(u"传真："_s, 5, 0);
-    grid->addWidget(RzDBEdit6, 5, 1);
-    label(u"电子邮件："_s, 5, 2);
-    grid->addWidget(RzDBEdit7, 5, 3);
-    label(u"公司主页："_s, 6, 0);
-    grid->addWidget(RzDBEdit8, 6, 1, 1, 3);
-    grid->addWidget(new QLabel(u"公司概况："_s), 7, 0, Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(RzDBMemo1, 7, 1, 1, 3);
-    grid->setColumnMinimumWidth(1, 170);
-    grid->setColumnMinimumWidth(3, 230);
-
-    setCursor(DM1 ? DM1->ADODataSet1 : nullptr);
-    bindField(RzDBEdit1, ID);
-    bindField(RzDBEdit2, CoName);
-    bindField(RzDBComboBox1, ClientTypes);
+    grid->addField(u"所属区域："_s, area, 2, 2);
     bindField(RzDBLookupComboBox2, Area);
     bindField(DBComboBox2, Region);
-    bindField(RzDBEdit3, Address);
-    bindField(RzDBEdit4, Postalcode);
-    bindField(RzDBEdit5, TEL);
-    bindField(RzDBEdit6, FAX);
-    bindField(RzDBEdit7, EMail);
-    bindField(RzDBEdit8, WEBs);
-    bindField(RzDBMemo1, Remark, "plainText");
-    bindField(RzDBComboBox2, ClientTier);
+    addField(grid, u"通迅地址："_s, RzDBEdit3, Address, 3, 0, 3);
+    addField(grid, u"邮政编码："_s, RzDBEdit4, Postalcode, 4, 0);
+    addField(grid, u"电话："_s, RzDBEdit5, TEL, 4, 2);
+    addField(grid, u"传真："_s, RzDBEdit6, FAX, 5, 0);
+    addField(grid, u"电子邮件："_s, RzDBEdit7, EMail, 5, 2);
+    addField(grid, u"公司主页："_s, RzDBEdit8, WEBs, 6, 0, 3);
+    addField(grid, u"公司概况："_s, RzDBMemo1, Remark, 7, 0, 3);
+    grid->setColumnMinimumWidth(1, 170);
+    grid->setColumnMinimumWidth(3, 230);
     bindCategoryBox(this, RzDBComboBox1, u"客户类型"_s);
     addLeaveCheck(RzDBEdit1, [this] { return codeLeft(); });
     addLeaveCheck(DBComboBox2, [this] { return cityLeft(); });
@@ -129,11 +101,7 @@ TEditClientForm::TEditClientForm(QWidget *parent)
     for (QPushButton *b : {btnAddLinkMan, btnAddVisit, btnAddBespeak})
         details->addWidget(b);
     details->addStretch();
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(navigator);
-    bottom->addStretch();
-    bottom->addWidget(RzBitBtn1);
-    bottom->addWidget(RzBitBtn2);
+    auto *bottom = formButtonRow(navigator, {RzBitBtn1, RzBitBtn2});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);

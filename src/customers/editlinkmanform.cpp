@@ -5,16 +5,14 @@
 #include "data/columns.h"
 #include "data/dm1.h"
 #include "widgets/datebox.h"
+#include "widgets/formgrid.h"
 #include "widgets/memoedit.h"
 #include "widgets/named.h"
 #include "widgets/recordnavigator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -52,53 +50,25 @@ TEditLinkmanForm::TEditLinkmanForm(QWidget *parent)
     RzDBMemo1 = named(new MemoEdit(200), u"RzDBMemo1"_s);
     RzDBMemo1->setFixedHeight(RzDBMemo1->fontMetrics().lineSpacing() * 4 + 12);
 
+    setCursor(DM1 ? DM1->ADODataSet2 : nullptr);
     auto *group = new QGroupBox(u"联系人信息"_s);
-    auto *grid = new QGridLayout(group);
-    auto label = [grid](const QString &text, int row, int column) {
-        grid->addWidget(new QLabel(text), row, column, Qt::AlignRight);
-    };
-    label(u"姓名："_s, 0, 0);
-    grid->addWidget(RzDBEdit1, 0, 1);
+    auto *grid = new FormGrid(group);
+    addField(grid, u"姓名："_s, RzDBEdit1, LinkManID, 0, 0);
     grid->addWidget(RzDBCheckBox1, 0, 3);
-    label(u"公司名称："_s, 1, 0);
-    grid->addWidget(RzDBEdit2, 1, 1, 1, 3);
-    label(u"职务："_s, 2, 0);
-    grid->addWidget(RzDBComboBox1, 2, 1);
-    label(u"部门："_s, 2, 2);
-    grid->addWidget(RzDBComboBox2, 2, 3);
-    label(u"办公电话："_s, 3, 0);
-    grid->addWidget(RzDBEdit3, 3, 1);
-    label(u"移动电话："_s, 3, 2);
-    grid->addWidget(RzDBEdit4, 3, 3);
-    label(u"家庭电话："_s, 4, 0);
-    grid->addWidget(RzDBEdit5, 4, 1);
-    label(u"传真："_s, 4, 2);
-    grid->addWidget(RzDBEdit6, 4, 3);
-    label(u"电子邮箱："_s, 5, 0);
-    grid->addWidget(RzDBEdit7, 5, 1);
-    label(u"生日："_s, 5, 2);
-    grid->addWidget(cxDBDateEdit1, 5, 3);
-    label(u"通迅地址："_s, 6, 0);
-    grid->addWidget(RzDBEdit8, 6, 1, 1, 3);
-    grid->addWidget(new QLabel(u"备注："_s), 7, 0, Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(RzDBMemo1, 7, 1, 1, 3);
+    bindField(RzDBCheckBox1, MostlyLinkMan);
+    addField(grid, u"公司名称："_s, RzDBEdit2, ClientName, 1, 0, 3);
+    addField(grid, u"职务："_s, RzDBComboBox1, Duty, 2, 0);
+    addField(grid, u"部门："_s, RzDBComboBox2, Branch, 2, 2);
+    addField(grid, u"办公电话："_s, RzDBEdit3, OfficeTEL, 3, 0);
+    addField(grid, u"移动电话："_s, RzDBEdit4, MobileTEL, 3, 2);
+    addField(grid, u"家庭电话："_s, RzDBEdit5, HomeTEL, 4, 0);
+    addField(grid, u"传真："_s, RzDBEdit6, FAX, 4, 2);
+    addField(grid, u"电子邮箱："_s, RzDBEdit7, Email, 5, 0);
+    addField(grid, u"生日："_s, cxDBDateEdit1, Birthday, 5, 2);
+    addField(grid, u"通迅地址："_s, RzDBEdit8, HomeAddress, 6, 0, 3);
+    addField(grid, u"备注："_s, RzDBMemo1, Remark, 7, 0, 3);
     grid->setColumnMinimumWidth(1, 170);
     grid->setColumnMinimumWidth(3, 170);
-
-    setCursor(DM1 ? DM1->ADODataSet2 : nullptr);
-    bindField(RzDBEdit1, LinkManID);
-    bindField(RzDBEdit2, ClientName);
-    bindField(RzDBCheckBox1, MostlyLinkMan);
-    bindField(RzDBComboBox1, Duty);
-    bindField(RzDBComboBox2, Branch);
-    bindField(RzDBEdit3, OfficeTEL);
-    bindField(RzDBEdit4, MobileTEL);
-    bindField(RzDBEdit5, HomeTEL);
-    bindField(RzDBEdit6, FAX);
-    bindField(RzDBEdit7, Email);
-    bindField(RzDBEdit8, HomeAddress);
-    bindField(cxDBDateEdit1->edit(), Birthday);
-    bindField(RzDBMemo1, Remark, "plainText");
     bindCategoryBox(this, RzDBComboBox1, u"职务设置"_s);
     bindCategoryBox(this, RzDBComboBox2, u"部门设置"_s);
 
@@ -107,11 +77,7 @@ TEditLinkmanForm::TEditLinkmanForm(QWidget *parent)
     RzBitBtn2 = namedButton(u"RzBitBtn2"_s, u"保存"_s);
     RzBitBtn2->setDefault(true);
     RzBitBtn1 = namedButton(u"RzBitBtn1"_s, u"退出"_s);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(RzDBNavigator1);
-    bottom->addStretch();
-    bottom->addWidget(RzBitBtn2);
-    bottom->addWidget(RzBitBtn1);
+    auto *bottom = formButtonRow(RzDBNavigator1, {RzBitBtn2, RzBitBtn1});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);

@@ -2,6 +2,8 @@
 
 #include "base/messagebox.h"
 #include "data/sharedcursor.h"
+#include "widgets/datebox.h"
+#include "widgets/formgrid.h"
 #include "widgets/recordnavigator.h"
 
 #include <QAbstractButton>
@@ -105,11 +107,22 @@ void RecordEditor::setCursor(SharedCursor *cursor)
     connect(cursor, &QAbstractItemModel::modelReset, this, follow);
 }
 
+void RecordEditor::addField(FormGrid *grid, const QString &label, QWidget *field,
+                            const QString &column, int row, int gridColumn, int span)
+{
+    grid->addField(label, field, row, gridColumn, span);
+    bindField(field, column);
+}
+
 void RecordEditor::bindField(QWidget *field, const QString &column, const QByteArray &property)
 {
+    if (auto *box = qobject_cast<DateBox *>(field))
+        field = box->edit(); // the date, not its buttons
     auto *delegate = static_cast<FieldDelegate *>(m_mapper->itemDelegate());
     if (!property.isEmpty())
         delegate->properties.insert(field, property);
+    else if (qobject_cast<QPlainTextEdit *>(field))
+        delegate->properties.insert(field, "plainText");
     field->setProperty("tavrelColumn", column);
     watchField(field);
     if (m_cursor && m_cursor->isOpen() && m_cursor->columnIndex(column) >= 0)

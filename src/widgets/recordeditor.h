@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class FormGrid;
 class QDataWidgetMapper;
 class RecordNavigator;
 class SharedCursor;
@@ -29,8 +30,11 @@ public:
     QDataWidgetMapper *mapper() const { return m_mapper; }
 
     // Shows a column in a widget; property: the widget's value property
-    // when it is not the user property (a memo's "plainText").
+    // when it is not the user property (a memo's is "plainText").
     void bindField(QWidget *field, const QString &column, const QByteArray &property = {});
+    // A labelled field at its place in the form's grid, showing the column.
+    void addField(FormGrid *grid, const QString &label, QWidget *field, const QString &column,
+                  int row, int gridColumn, int span = 1);
     // A check run when the field loses the focus; false keeps the focus
     // there (the check says why and undoes what it must).
     void addLeaveCheck(QWidget *field, std::function<bool()> check);
