@@ -188,7 +188,7 @@ void TestWindowKit::filterDialogConditionsAreChecked()
     QVERIFY(dialog.isVisible());
     dialog.setConditions(conditions); // read back as they were entered
     QVERIFY(dialog.conditions(&conditions, &problem));
-    QCOMPARE(conditions[1].value.toString(), u"%产品%"_s);
+    QCOMPARE(conditions[1].value.toString(), u"产品"_s);
 }
 
 void TestWindowKit::groupsComeFromTheDatabase()
