@@ -17,7 +17,8 @@ enum class Found { Nothing, Contact, Visit };
 // until showAllClients(). Then the first rule that fits: a contact number
 // above 0 selects that contact; else a contact name selects the contact of
 // that name; else a visit time selects the visit of exactly that time.
-// Text that is no number or no time ends it quietly.
+// Text that is no number or no time ends it quietly. While a client, contact
+// or visit is being edited nothing moves.
 Found focus(TDM1 &dm, const QString &clientName, const QString &contactNum,
             const QString &contactName, const QString &visitTime);
 
