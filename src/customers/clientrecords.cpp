@@ -44,11 +44,28 @@ void requeryOpen(const QList<SharedCursor *> &cursors)
     }
 }
 
+// The current client's rows, read again whenever the client row changes.
+QList<SharedCursor *> clientDetails(TDM1 &dm)
+{
+    return {dm.ADODataSet2, dm.ADODataSet4, dm.ADODataSet6, dm.ADODataSet8, dm.ADODataSet7};
+}
+
 // The lists of all clients' rows, which still show what a cascade changed.
 QList<SharedCursor *> flatLists(TDM1 &dm)
 {
     return {dm.LinkManList, dm.ADODataSet10, dm.ADODataSet9, dm.SellList, dm.Ado_DsRc,
             dm.Ado_DsRc1};
+}
+
+// A failed save or delete of the client row reads that row again inside the
+// cascade's transaction, and its details follow it there: every cursor that
+// may have read the cascade's rows is read again should it roll back, the
+// client's first.
+void touchClientCursors(TDM1 &dm, Transaction &transaction)
+{
+    transaction.touch(dm.ADODataSet1);
+    for (SharedCursor *c : clientDetails(dm) + flatLists(dm))
+        transaction.touch(c);
 }
 
 } // namespace
@@ -92,12 +109,12 @@ bool deleteCurrentClient(TDM1 &dm, QString *error)
             *error = transaction.lastError();
             return false;
         }
+        touchClientCursors(dm, transaction);
         for (const QString &table : {LinkMan::Table, ClientVisit::Table, ProductSell::Table,
                                      Appointment::Table, SellDetail::Table}) {
             if (!ClearData(dm, table, u"ClientName"_s, name, error))
                 return false;
         }
-        transaction.touch(&clients);
         if (!clients.remove()) {
             *error = clients.lastError();
             return false;
@@ -107,7 +124,7 @@ bool deleteCurrentClient(TDM1 &dm, QString *error)
             return false;
         }
     }
-    requeryOpen({dm.ADODataSet2, dm.ADODataSet4, dm.ADODataSet6, dm.ADODataSet8, dm.ADODataSet7});
+    requeryOpen(clientDetails(dm));
     requeryOpen(flatLists(dm));
     return true;
 }
@@ -121,14 +138,15 @@ bool renameAndSave(TDM1 &dm, const QString &oldName, const QString &newName, QSt
             *error = transaction.lastError();
             return false;
         }
-        for (const QString &table : linkedTables()) {
+        touchClientCursors(dm, transaction);
+        // The same name (an edit of the other columns) rewrites nothing.
+        for (const QString &table : oldName == newName ? QStringList() : linkedTables()) {
             const BoundSql sql{u"UPDATE %1 SET ClientName = :new WHERE %2 = %3"_s.arg(
                                    table, folded(dm, u"ClientName"_s), folded(dm, u":old"_s)),
                                {{u":new"_s, newName}, {u":old"_s, oldName}}};
             if (!run(dm, sql, error))
                 return false;
         }
-        transaction.touch(&clients);
         if (!clients.post()) {
             *error = clients.lastError();
             return false;
@@ -138,7 +156,7 @@ bool renameAndSave(TDM1 &dm, const QString &oldName, const QString &newName, QSt
             return false;
         }
     }
-    requeryOpen({dm.ADODataSet2, dm.ADODataSet4, dm.ADODataSet6, dm.ADODataSet8, dm.ADODataSet7});
+    requeryOpen(clientDetails(dm));
     requeryOpen(flatLists(dm));
     return true;
 }
