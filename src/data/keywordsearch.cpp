@@ -44,7 +44,9 @@ KeywordSearch::Problem KeywordSearch::conditions(const Vocabulary &vocabulary,
         return Problem::NoColumn;
     const QString name = table->column(column)->name;
 
-    if (!request.dateCaption.isEmpty() && request.caption == request.dateCaption) {
+    // "是空" and "非空" read no date: they find the rows with none or with one.
+    if (takesKeyword(op) && !request.dateCaption.isEmpty() &&
+        request.caption == request.dateCaption) {
         const QDate day = readDate(request.keyword);
         if (!day.isValid())
             return Problem::BadDate;
