@@ -27,6 +27,7 @@ private slots:
     void deleteCascade_data();
     void deleteCascade();
     void deleteFailureChangesNothing();
+    void deleteOfAClientAddedElsewhere();
     void renameCascade_data();
     void renameCascade();
     void unchangedNameRewritesNothing();
@@ -252,6 +253,32 @@ void TestClientRecords::deleteFailureChangesNothing()
     QCOMPARE(m_dm->ADODataSet4->rowCount(), 2);
     QCOMPARE(m_dm->ADODataSet8->rowCount(), 2);
     QCOMPARE(m_dm->LinkManList->rowCount(), 8);
+}
+
+void TestClientRecords::deleteOfAClientAddedElsewhere()
+{
+    // More clients than the client list places by counting from the top,
+    // and the user has looked at the end of the list.
+    QVERIFY(exec(u"WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < 6000) "
+                 "INSERT INTO ClientData (ID, CoName) SELECT 'C' || (100000 + g), '客户' || g "
+                 "FROM s"_s));
+    SharedCursor *clients = m_dm->ADODataSet1;
+    QVERIFY(clients->requery());
+    QVERIFY(clients->last());
+    QCOMPARE(clients->value(u"CoName"_s).toString(), OBrien);
+
+    // Another workstation adds a client near the end; this one finds it
+    // (as a call or a list's row leads to it) and deletes it.
+    Database other(u"other"_s);
+    QVERIFY(m_test->open(&other));
+    QVERIFY(execSql(other.connection(),
+                    u"insert into ClientData (ID, CoName) values ('C106001', '新客户')"_s));
+    QVERIFY(clients->locate(u"CoName"_s, u"新客户"_s));
+    QCOMPARE(clients->value(u"CoName"_s).toString(), u"新客户"_s);
+    QString error;
+    QVERIFY2(ClientRecords::deleteCurrentClient(*m_dm, &error), qPrintable(error));
+    QCOMPARE(scalar(u"select count(*) from ClientData where CoName = '新客户'"_s).toInt(), 0);
+    QCOMPARE(scalar(u"select count(*) from ClientData"_s).toInt(), 6002);
 }
 
 void TestClientRecords::renameCascade_data()
