@@ -43,17 +43,26 @@ bool cascade(TDM1 &dm, const QList<BoundSql> &statements, bool (SharedCursor::*w
              QString *error)
 {
     SharedCursor &clients = *dm.ADODataSet1;
+    // A refused write reads the client row again inside the transaction,
+    // and its details follow it there: should it roll back, every cursor
+    // that may have read the cascade's rows is read again, the client first.
+    const QList<SharedCursor *> readers{dm.ADODataSet2, dm.ADODataSet4, dm.ADODataSet6,
+                                        dm.ADODataSet8, dm.ADODataSet7, dm.LinkManList,
+                                        dm.ADODataSet10, dm.ADODataSet9, dm.SellList,
+                                        dm.Ado_DsRc,     dm.Ado_DsRc1};
     {
         Transaction transaction(dm.database().connection());
         if (!transaction.isActive()) {
             *error = transaction.lastError();
             return false;
         }
+        transaction.touch(&clients);
+        for (SharedCursor *c : readers)
+            transaction.touch(c);
         for (const BoundSql &sql : statements) {
             if (!run(dm, sql, error))
                 return false;
         }
-        transaction.touch(&clients);
         if (!(clients.*writeClient)()) {
             *error = clients.lastError();
             return false;
@@ -63,9 +72,7 @@ bool cascade(TDM1 &dm, const QList<BoundSql> &statements, bool (SharedCursor::*w
             return false;
         }
     }
-    for (SharedCursor *c : {dm.ADODataSet2, dm.ADODataSet4, dm.ADODataSet6, dm.ADODataSet8,
-                            dm.ADODataSet7, dm.LinkManList, dm.ADODataSet10, dm.ADODataSet9,
-                            dm.SellList, dm.Ado_DsRc, dm.Ado_DsRc1}) {
+    for (SharedCursor *c : readers) {
         if (c->isOpen())
             c->requery();
     }
@@ -119,7 +126,8 @@ bool deleteCurrentClient(TDM1 &dm, QString *error)
 bool renameAndSave(TDM1 &dm, const QString &oldName, const QString &newName, QString *error)
 {
     QList<BoundSql> statements;
-    for (const QString &table : linkedTables()) {
+    // The same name (an edit of the other columns) rewrites no linked row.
+    for (const QString &table : oldName == newName ? QStringList() : linkedTables()) {
         statements << BoundSql{u"UPDATE %1 SET ClientName = :new WHERE %2 = %3"_s.arg(
                                    table, folded(dm, u"ClientName"_s), folded(dm, u":old"_s)),
                                {{u":new"_s, newName}, {u":old"_s, oldName}}};

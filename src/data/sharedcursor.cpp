@@ -512,19 +512,31 @@ bool SharedCursor::locateKey(const QVariant &key)
         return false;
     if (key.isNull() || m_db.cols.keyIndex < 0)
         return false;
-    // Rows in memory first; the database only when needed.
-    int position = m_rows.findLoaded([&](const Row &row) {
+    const auto isKey = [&](const Row &row) {
         return CursorValues::same(m_db.cols.types[m_db.cols.keyIndex], row[m_db.cols.keyIndex],
                                   key);
-    });
-    if (position < 0) {
-        Row stored;
-        bool found = false;
-        if (!m_db.rowByKey(key, &stored, &found) || !found || !placeOf(stored, 0, &position))
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Rows in memory first; the database only when needed.
+        int position = m_rows.findLoaded(isKey);
+        if (position < 0) {
+            Row stored;
+            bool found = false;
+            if (!m_db.rowByKey(key, &stored, &found) || !found || !placeOf(stored, 0, &position))
+                return false;
+            m_rows.setAnchor(position, stored);
+        }
+        if (!makeKnown(position, true))
             return false;
-        m_rows.setAnchor(position, stored);
+        if (const Row *row = rowAt(position); row && isKey(*row))
+            return setCurrentRow(position);
+        // Rows added or removed elsewhere since the rows were counted put
+        // the place counted from the end on another row: read them again,
+        // the count with them, and place the row anew.
+        if (attempt > 0 || !refresh())
+            return false;
     }
-    return makeKnown(position, true) && setCurrentRow(position);
+    return false;
 }
 
 bool SharedCursor::locate(const QString &column, const QVariant &value)
