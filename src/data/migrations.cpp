@@ -108,12 +108,17 @@ bool upgradeToVersion5(QSqlDatabase db, SqlEngine engine, QString *error)
            execAll(db, SchemaUpgrades::toVersion5(engine), error);
 }
 
+bool upgradeToVersion6(QSqlDatabase db, SqlEngine engine, QString *error)
+{
+    return execAll(db, SchemaUpgrades::toVersion6(engine), error);
+}
+
 // steps()[v - 1] brings a database from version v to v + 1. Version 1 was
 // the tables as they were first made; a new database skips the steps.
 const QList<Step> &steps()
 {
     static const QList<Step> all = {installReferenceData, addReminderIndexes, upgradeToVersion4,
-                                    upgradeToVersion5};
+                                    upgradeToVersion5, upgradeToVersion6};
     return all;
 }
 

@@ -86,7 +86,9 @@ QList<TableDef> defineTables()
          {{{u"OrderFormID"_s, u"ClientName"_s}},
           {{u"ClientName"_s}},
           {{u"ProductName"_s}},
-          {{u"OrderFormID"_s}, false, true, 4}}},
+          {{u"OrderFormID"_s}, false, true, 4},
+          // A client's lines by its name, for the client's delete and rename.
+          {{u"ClientName"_s}, false, true, 6}}},
         {u"tb_Client_rc"_s,
          {id(u"NUM"_s),
           in(u"Rc_Type"_s, u"1"_s),

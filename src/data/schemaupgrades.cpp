@@ -31,4 +31,9 @@ QStringList toVersion5(SqlEngine engine)
            Schema::upgradeStatements(5, engine);
 }
 
+QStringList toVersion6(SqlEngine engine)
+{
+    return Schema::upgradeStatements(6, engine);
+}
+
 } // namespace SchemaUpgrades

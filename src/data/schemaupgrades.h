@@ -22,4 +22,8 @@ QStringList toVersion4(SqlEngine engine);
 // case are told apart (UserNameCase): user names unique ignoring case.
 QStringList toVersion5(SqlEngine engine);
 
+// From version 5 to version 6: order lines found by their client's name
+// whatever its letter case.
+QStringList toVersion6(SqlEngine engine);
+
 } // namespace SchemaUpgrades

@@ -44,6 +44,8 @@ private slots:
 
 private:
     static QString fixture(int version);
+    // The newest version kept as a fixture; later ones are reached by upgrading it.
+    static constexpr int NewestFixture = 4;
     QSqlDatabase db() const { return m_database->connection(); }
     QVariant scalar(const QString &sql);
 
@@ -227,7 +229,7 @@ void TestSchema::upgradesADatabaseOfThePreviousVersion()
 void TestSchema::upgradesOneAtATime()
 {
     TestDatabase old;
-    QVERIFY(old.loadScript(fixture(Migrations::latestVersion() - 1)));
+    QVERIFY(old.loadScript(fixture(NewestFixture)));
     // Another program holds the lock while two more start: each must read
     // the version only once it has the lock, or both would upgrade.
     const QString holder = u"holder"_s;
