@@ -29,7 +29,6 @@ TCallatForm::TCallatForm(QWidget *parent)
     setWindowTitle(Caption);
 
     RzDBEdit1 = named(new QLineEdit, u"RzDBEdit1"_s);
-    RzDBEdit1->setMaxLength(200);
     RzDBComboBox1 = named(new QComboBox, u"RzDBComboBox1"_s);
     RzDBEdit2 = named(new QLineEdit, u"RzDBEdit2"_s);
     RzDBEdit2->setReadOnly(true);
@@ -41,7 +40,6 @@ TCallatForm::TCallatForm(QWidget *parent)
     RzDBMemo1 = named(new MemoEdit(200), u"RzDBMemo1"_s);
     RzDBMemo1->setFixedHeight(RzDBMemo1->fontMetrics().lineSpacing() * 5 + 12);
     RzDBEdit3 = named(new QLineEdit, u"RzDBEdit3"_s);
-    RzDBEdit3->setMaxLength(50);
 
     setCursor(DM1 ? DM1->ADODataSet4 : nullptr);
     auto *group = new QGroupBox(u"联系活动"_s);

@@ -38,7 +38,7 @@ Found focus(TDM1 &dm, const QString &clientName, const QString &contactNum,
     // A row being edited keeps its place: a call never takes it away.
     for (const SharedCursor *c : {dm.ADODataSet1, dm.ADODataSet2, dm.ADODataSet4}) {
         if (c->state() == SharedCursor::State::Edit || c->state() == SharedCursor::State::Insert)
-            return Found::Nothing;
+            return Found::Busy;
     }
     SharedCursor &clients = *dm.ADODataSet1;
     clients.close();

@@ -11,7 +11,12 @@ class TDM1;
 // window, when it is shown, arranges its panels and tabs after it.
 namespace ClientFocus {
 
-enum class Found { Nothing, Contact, Visit };
+enum class Found {
+    Busy,    // a row is being edited: nothing moved
+    Nothing, // the client (or none) is shown, no contact or visit selected
+    Contact,
+    Visit,
+};
 
 // The client cursor holds the client of that company name (or nothing)
 // until showAllClients(). Then the first rule that fits: a contact number

@@ -49,10 +49,10 @@ TClientListForm::TClientListForm(QWidget *parent)
 
     clients = makeList(u"cxGrid1"_s, u"PopupMenu1"_s);
     clients->dataGrid()->setGroupingAllowed(true);
-    clients->setMinimumHeight(150); // the open panel leaves some rows in sight
+    clients->setMinimumHeight(100); // the open panel leaves some rows in sight
     clients->setToolTip(u"点击右键弹出编辑菜单"_s);
     contacts = makeList(u"cxGrid2"_s, u"PopupMenu2"_s);
-    contacts->setMinimumHeight(110);
+    contacts->setMinimumHeight(80);
     visits = makeList(u"cxGrid3"_s, u"PopupMenu3"_s);
     orders = makeList(u"cxGrid4"_s, u"PopupMenu4"_s);
     bespeaks = makeList(u"cxGrid5"_s, u"PopupMenu5"_s);
@@ -137,6 +137,7 @@ TClientListForm::TClientListForm(QWidget *parent)
     profile->setObjectName(u"profile"_s);
     profile->setFlat(true);
     profile->addField({}, Column::ClientData::Remark, 0, 0, 1, 8);
+    profile->grid()->setRowStretch(1, 1); // the profile at the top of its tab
     profile->setCursor(DM1->ADODataSet1);
     RzPageControl2 = named(new QTabWidget, u"RzPageControl2"_s);
     RzPageControl2->addTab(contactPage, u"联系人资料"_s);
@@ -438,7 +439,7 @@ void TClientListForm::FocusClientRecord(const QString &clientName, const QString
     }
     const ClientFocus::Found found =
         ClientFocus::focus(*DM1, clientName, contactNum, contactName, visitTime);
-    if (!show)
+    if (!show || found == ClientFocus::Found::Busy)
         return;
     PanelClient->expand();
     if (found == ClientFocus::Found::Contact) {

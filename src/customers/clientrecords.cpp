@@ -46,8 +46,8 @@ bool cascade(TDM1 &dm, const QList<BoundSql> &statements, bool (SharedCursor::*w
     // A refused write reads the client row again inside the transaction,
     // and its details follow it there: should it roll back, every cursor
     // that may have read the cascade's rows is read again, the client first.
-    const QList<SharedCursor *> readers{dm.ADODataSet2, dm.ADODataSet4, dm.ADODataSet6,
-                                        dm.ADODataSet8, dm.ADODataSet7, dm.LinkManList,
+    const QList<SharedCursor *> readers{dm.ADODataSet2,  dm.ADODataSet4, dm.ADODataSet6,
+                                        dm.ADODataSet8,  dm.ADODataSet7, dm.LinkManList,
                                         dm.ADODataSet10, dm.ADODataSet9, dm.SellList,
                                         dm.Ado_DsRc,     dm.Ado_DsRc1};
     {
@@ -195,7 +195,7 @@ bool TestDataType(TDM1 &dm, const QString &text, const QString &listName, QStrin
 
 bool addCityIfNew(TDM1 &dm, const QString &city)
 {
-    if (city.isEmpty() || dm.CityList.contains(city))
+    if (city.isEmpty() || dm.CityList.contains(city, Qt::CaseInsensitive))
         return false;
     const QVariant province = dm.ADOTable1->value(u"ID"_s);
     if (province.isNull())

@@ -57,9 +57,6 @@ TEditClientForm::TEditClientForm(QWidget *parent)
     RzDBComboBox2->addItems({u"★★★★★"_s, u"★★★★"_s, u"★★★"_s, u"★★"_s, u"★"_s});
     RzDBMemo1 = named(new MemoEdit(200), u"RzDBMemo1"_s);
     RzDBMemo1->setFixedHeight(RzDBMemo1->fontMetrics().lineSpacing() * 4 + 12);
-    for (QLineEdit *e : {RzDBEdit1, RzDBEdit2, RzDBEdit3, RzDBEdit5, RzDBEdit6, RzDBEdit7})
-        e->setMaxLength(e == RzDBEdit3 ? 255 : (e == RzDBEdit7 ? 100 : 50));
-    RzDBEdit8->setMaxLength(200);
 
     setCursor(DM1 ? DM1->ADODataSet1 : nullptr);
     auto *group = new QGroupBox(u" 客户资料信息 "_s);
@@ -175,8 +172,7 @@ bool TEditClientForm::codeLeft()
     if (!ClientRecords::isCodeConflict(*DM1, RzDBEdit1->text(),
                                        state == SharedCursor::State::Insert, DM1->OldClientID))
         return true;
-    MessageBoxes::show(MessageRequest{
-        u"错误"_s, u"您输入的编号已存在，请重新输入！"_s, MessageIcon::Critical, {MbOk}, false});
+    MessageBoxes::show(u"错误"_s, u"您输入的编号已存在，请重新输入！"_s, MessageIcon::Critical);
     revertField(RzDBEdit1);
     return false;
 }

@@ -43,6 +43,7 @@ TLinkManForm::TLinkManForm(QWidget *parent)
 
     SharedCursor *list = DM1->LinkManList;
     list->setSort({{LinkManID}}); // the name is not shown, but orders the list
+    list->first();
     setDetailCursor(DM1->ADODataSet2);
     bind(list, QList<GridColumn>{{ClientName, u"所属公司"_s, 150}} + contactColumns());
 }

@@ -39,6 +39,7 @@ TVisitForm::TVisitForm(QWidget *parent)
 
     SharedCursor *list = DM1->ADODataSet10;
     list->setSort({{Dates, Qt::DescendingOrder}});
+    list->first(); // the newest first
     setDetailCursor(DM1->ADODataSet4);
     bind(list, {{Dates, u"时间"_s, 90, DisplayFormat::Date},
                 {Motif, u"主题"_s, 160},

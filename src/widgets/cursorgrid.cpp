@@ -62,11 +62,13 @@ CursorGrid::CursorGrid(QWidget *parent)
     setWordWrap(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setFixedWidth(18); // the row indicator
+    fitRowIndicator();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     setModel(m_columnsModel);
     connect(m_columnsModel, &QAbstractItemModel::modelReset, this, &CursorGrid::applyColumns);
+    connect(m_columnsModel, &QAbstractItemModel::modelReset, this, &CursorGrid::fitRowIndicator);
+    connect(m_columnsModel, &QAbstractItemModel::rowsInserted, this, &CursorGrid::fitRowIndicator);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CursorGrid::headerClicked);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
@@ -130,6 +132,15 @@ void CursorGrid::followCursor()
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                  QItemSelectionModel::Rows);
     m_syncing = false;
+    scrollTo(index); // a row saved or located elsewhere comes into sight
+}
+
+void CursorGrid::fitRowIndicator()
+{
+    // The row indicator numbers the rows: wide enough for the last one.
+    const int rows = qMax(99, m_columnsModel->rowCount());
+    const int digits = int(QString::number(rows).size());
+    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QString(digits, u'0')) + 10);
 }
 
 bool CursorGrid::sortBy(const QString &field, Qt::SortOrder order)

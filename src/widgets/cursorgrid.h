@@ -83,6 +83,7 @@ protected:
 private:
     void applyColumns();
     void followCursor();
+    void fitRowIndicator();
     void headerClicked(int logical);
     void showSortIndicator();
 

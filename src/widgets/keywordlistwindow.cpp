@@ -3,6 +3,8 @@
 #include "base/messagebox.h"
 #include "data/dm1.h"
 #include "data/keywordsearch.h"
+#include "widgets/datagrid.h"
+#include "widgets/gridoutput.h"
 #include "widgets/named.h"
 
 #include <QAction>
@@ -51,20 +53,16 @@ KeywordListWindow::KeywordListWindow(const Texts &texts, QWidget *parent)
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] { run(m_texts.printCode); });
     // The button exports whether or not the menu shows its entry.
     connect(RzBitBtn4, &QPushButton::clicked, this, [this] {
-        if (QAction *entry = action(m_texts.exportCode); entry && entry->isEnabled())
-            entry->trigger();
+        if (GridOutput::canExport())
+            GridOutput::exportGrid(dataGrid(), listTitle());
     });
 }
 
 void KeywordListWindow::showEvent(QShowEvent *event)
 {
     // The buttons follow their entries: printing and exporting may wait.
-    updateMenu();
-    for (const auto &[button, code] :
-         {std::pair{RzBitBtn3, m_texts.printCode}, std::pair{RzBitBtn4, m_texts.exportCode}}) {
-        const QAction *entry = action(code);
-        button->setEnabled(entry && entry->isEnabled());
-    }
+    RzBitBtn3->setEnabled(GridOutput::canPrint());
+    RzBitBtn4->setEnabled(GridOutput::canExport());
     ListWindow::showEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #include "recordeditor.h"
 
 #include "base/messagebox.h"
+#include "data/schema.h"
 #include "data/sharedcursor.h"
 #include "widgets/datebox.h"
 #include "widgets/formgrid.h"
@@ -42,6 +43,8 @@ public:
             box->setCurrentText(value.toString().trimmed());
         else if (auto *box = qobject_cast<QComboBox *>(field))
             box->setCurrentIndex(box->findText(value.toString().trimmed())); // none for a blank
+        else if (auto *box = qobject_cast<DateBox *>(field))
+            box->setDate(value.isNull() ? QDate() : value.toDateTime().date());
         else if (auto *date = qobject_cast<QDateTimeEdit *>(field); date && value.isNull())
             date->setDateTime(date->minimumDateTime()); // shows the box's blank
         else
@@ -57,6 +60,14 @@ public:
         const QByteArray property = properties.value(field);
         if (!property.isEmpty()) {
             model->setData(index, field->property(property.constData()));
+            return;
+        }
+        if (auto *box = qobject_cast<DateBox *>(field)) {
+            // A date box keeps the time of day the row holds.
+            const QDateTime stored = index.data(Qt::EditRole).toDateTime();
+            const QTime time = stored.isValid() ? stored.time() : QTime(0, 0);
+            model->setData(index,
+                           box->isBlank() ? QVariant() : QVariant(QDateTime(box->date(), time)));
             return;
         }
         auto *date = qobject_cast<QDateTimeEdit *>(field);
@@ -116,8 +127,6 @@ void RecordEditor::addField(FormGrid *grid, const QString &label, QWidget *field
 
 void RecordEditor::bindField(QWidget *field, const QString &column, const QByteArray &property)
 {
-    if (auto *box = qobject_cast<DateBox *>(field))
-        field = box->edit(); // the date, not its buttons
     auto *delegate = static_cast<FieldDelegate *>(m_mapper->itemDelegate());
     if (!property.isEmpty())
         delegate->properties.insert(field, property);
@@ -262,17 +271,41 @@ bool RecordEditor::writeRow()
     m_mapper->submit(); // only the fields typed in reach the row
     const SharedCursor::State state = m_cursor->state();
     const bool pending = state == SharedCursor::State::Edit || state == SharedCursor::State::Insert;
+    m_wrote = false;
     if (state == SharedCursor::State::Edit && !m_cursor->isModified()) {
         m_cursor->cancel(); // typed back to what it was: nothing to write
-    } else if (pending && m_cursor->isModified() && !postRow()) {
-        // Whoever refused has said why; the change is discarded.
-        m_changed.clear();
-        m_mapper->revert();
-        saveFailed();
-        return false;
+    } else if (pending && m_cursor->isModified()) {
+        if (!postRow()) {
+            // Whoever refused has said why; the change is discarded. A new
+            // row starts again blank, so what is typed next has a row.
+            m_changed.clear();
+            if (state == SharedCursor::State::Insert &&
+                m_cursor->state() == SharedCursor::State::Browse && m_cursor->append())
+                m_mapper->setCurrentIndex(m_cursor->currentRow());
+            else
+                m_mapper->revert();
+            saveFailed();
+            return false;
+        }
+        m_wrote = true;
     }
     m_changed.clear();
     return true;
+}
+
+void RecordEditor::limitToColumn(QWidget *field, const QString &column)
+{
+    // No more characters than the column holds, so a save is not refused
+    // for a text too long (a memo keeps its own limit).
+    const TableDef *table = Schema::table(m_cursor->table());
+    const ColumnDef *def = table ? table->column(column) : nullptr;
+    if (!def || def->width <= 0 || def->type == ColumnType::FixedChar)
+        return;
+    QLineEdit *line = qobject_cast<QLineEdit *>(field);
+    if (auto *box = qobject_cast<QComboBox *>(field))
+        line = box->lineEdit();
+    if (line && (line->maxLength() > def->width))
+        line->setMaxLength(def->width);
 }
 
 bool RecordEditor::postRow()
@@ -284,7 +317,8 @@ bool RecordEditor::save()
 {
     if (!m_cursor || !writeRow())
         return false;
-    afterSaved();
+    if (m_wrote)
+        afterSaved();
     accept();
     return true;
 }
@@ -311,8 +345,10 @@ void RecordEditor::showEvent(QShowEvent *event)
         m_mapper->clearMapping();
         for (QWidget *field : findChildren<QWidget *>()) {
             const QString column = field->property("tavrelColumn").toString();
-            if (!column.isEmpty() && m_cursor->columnIndex(column) >= 0)
+            if (!column.isEmpty() && m_cursor->columnIndex(column) >= 0) {
                 m_mapper->addMapping(field, m_cursor->columnIndex(column));
+                limitToColumn(field, column);
+            }
         }
         m_changed.clear();
         m_mapper->setCurrentIndex(m_cursor->currentRow());

@@ -81,6 +81,7 @@ private:
     void fieldTouched(QWidget *field);
     void watchField(QWidget *field);
     bool runLeaveCheck(QWidget *field);
+    void limitToColumn(QWidget *field, const QString &column);
     void fieldLeft(QWidget *field);
 
     SharedCursor *m_cursor = nullptr;
@@ -94,4 +95,5 @@ private:
     int m_populating = 0;
     bool m_checking = false;
     bool m_saved = false;
+    bool m_wrote = false; // the last writeRow() saved a row
 };

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 
 WindowRegistry::WindowRegistry(QMdiArea *area, QWidget *owner)
     : QObject(owner)
@@ -68,6 +69,14 @@ QWidget *WindowRegistry::showChildWindow(const QString &className, const Factory
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowFlag(Qt::Window);
         window->setWindowModality(Qt::ApplicationModal);
+        window->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+        window->resize(window->sizeHint().expandedTo(window->minimumSize()));
+        // Centred on the screen the owner is on.
+        if (const QScreen *screen = m_owner ? m_owner->screen() : nullptr) {
+            QRect frame = window->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
         window->showNormal();
         return window;
     }
@@ -85,7 +94,10 @@ QWidget *WindowRegistry::showChildWindow(const QString &className, const Factory
     QWidget *window = create(m_owner);
     window->setObjectName(className);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *sub = m_area->addSubWindow(window);
+    // Maximised or restored, a list window is not minimised.
+    QMdiSubWindow *sub = m_area->addSubWindow(
+        window, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->showMaximized();
     return window;

@@ -40,6 +40,7 @@ private slots:
     void cityIsAddedOnceUnderTheProvince();
     void focus_data();
     void focus();
+    void focusLeavesAnEditAlone();
     void keywordSearch_data();
     void keywordSearch();
 
@@ -523,6 +524,20 @@ void TestClientRecords::focus()
     QVERIFY(ClientFocus::showAllClients(*m_dm));
     QCOMPARE(clients->rowCount(), 2);
     QVERIFY(clients->statementConditions().isEmpty());
+}
+
+void TestClientRecords::focusLeavesAnEditAlone()
+{
+    // A call coming in while a client is being edited takes nothing away.
+    SharedCursor *clients = m_dm->ADODataSet1;
+    QVERIFY(clients->locate(u"CoName"_s, Acme));
+    QVERIFY(clients->edit());
+    QVERIFY(clients->setValue(u"TEL"_s, u"010-9"_s));
+    QCOMPARE(ClientFocus::focus(*m_dm, OBrien, u"0"_s, {}, {}), ClientFocus::Found::Busy);
+    QCOMPARE(clients->state(), SharedCursor::State::Edit);
+    QCOMPARE(clients->value(u"TEL"_s).toString(), u"010-9"_s);
+    QCOMPARE(clients->rowCount(), 2);
+    clients->cancel();
 }
 
 void TestClientRecords::keywordSearch_data()

@@ -54,6 +54,7 @@ private slots:
     void mailAndHomePage();
     void clientEditorRenamesAndChecks();
     void clientEditorNavigatorSavesFirst();
+    void clientEditorStartsAgainAfterARefusedNewClient();
     void clientEditorGrowsCategoriesAndCities();
     void contactEditorQuestions();
     void contactListSearch_data();
@@ -412,6 +413,45 @@ void TestCustomerWindows::clientEditorNavigatorSavesFirst()
     m_list->EditClient(TClientListForm::EditClientRow);
     QVERIFY(count(u"SELECT count(*) FROM LinkMan WHERE ClientName = ?"_s, {first + u" 集团"_s}) >
             0);
+}
+
+void TestCustomerWindows::clientEditorStartsAgainAfterARefusedNewClient()
+{
+    // The database turns every new client away.
+    if (TestDatabase::isPostgres()) {
+        QVERIFY(m_f->exec(u"CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
+                          "RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"_s));
+        QVERIFY(m_f->exec(u"CREATE TRIGGER refuse BEFORE INSERT ON ClientData "
+                          "FOR EACH ROW EXECUTE FUNCTION refuse()"_s));
+    } else {
+        QVERIFY(m_f->exec(u"CREATE TRIGGER refuse BEFORE INSERT ON ClientData "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
+    }
+    MessageRecorder &boxes = m_f->boxes();
+    withEditor<TEditClientForm>([&](TEditClientForm *e) {
+        typeInto(e->RzDBEdit1, u"C009"_s);
+        typeInto(e->RzDBEdit2, u"被拒客户"_s);
+        QTest::mouseClick(e->RzBitBtn1, Qt::LeftButton);
+        QVERIFY(e->isVisible());
+        QCOMPARE(boxes.shown.size(), 1); // the data module's report
+        // The change is gone, and the editor holds a new blank row again.
+        QCOMPARE(clients()->state(), SharedCursor::State::Insert);
+        QVERIFY(e->RzDBEdit2->text().isEmpty());
+        QVERIFY(m_f->exec(u"DROP TRIGGER refuse"_s +
+                          (TestDatabase::isPostgres() ? u" ON ClientData"_s : QString())));
+        typeInto(e->RzDBEdit1, u"C009"_s);
+        typeInto(e->RzDBEdit2, u"第二次"_s);
+        QTest::mouseClick(e->RzBitBtn1, Qt::LeftButton);
+        QVERIFY(!e->isVisible());
+    });
+    m_list->EditClient(TClientListForm::NewClient);
+    QCOMPARE(count(u"SELECT count(*) FROM ClientData WHERE CoName = ?"_s, {u"第二次"_s}), 1);
+    // Typed beyond the column's width, a field stops at it.
+    withEditor<TEditClientForm>([&](TEditClientForm *e) {
+        QCOMPARE(e->RzDBComboBox1->lineEdit()->maxLength(), 50);
+        QCOMPARE(e->RzDBEdit3->maxLength(), 255);
+    });
+    m_list->EditClient(TClientListForm::EditClientRow);
 }
 
 void TestCustomerWindows::clientEditorGrowsCategoriesAndCities()

@@ -1,10 +1,18 @@
+#include "base/clock.h"
 #include "widgets/celleditors.h"
+#include "widgets/datebox.h"
 
+#include <QAction>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -15,7 +23,57 @@ class TestCellEditors : public QObject
 private slots:
     void displayTexts();
     void moneyEditorRoundTrip();
+    void dateBoxTypedAndPicked();
 };
+
+namespace {
+void typeKeys(QWidget *field, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+} // namespace
+
+void TestCellEditors::dateBoxTypedAndPicked()
+{
+    DateBox box;
+    box.show();
+    QSignalSpy changed(&box, &DateBox::dateChanged);
+    QVERIFY(box.isBlank());
+    // Typed into the blank box as a user would, separators or not.
+    box.lineEdit()->setFocus();
+    box.lineEdit()->setCursorPosition(0);
+    typeKeys(box.lineEdit(), u"20080101"_s);
+    QCOMPARE(box.date(), QDate(2008, 1, 1));
+    QCOMPARE(changed.size(), 1);
+    // Text that is no date goes back to the date held when the box is left.
+    box.lineEdit()->selectAll();
+    typeKeys(box.lineEdit(), u"20081301"_s);
+    QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+    QCOMPARE(box.date(), QDate(2008, 1, 1));
+    QCOMPARE(box.lineEdit()->text(), u"2008-01-01"_s);
+    // Emptied, it is blank.
+    box.lineEdit()->selectAll();
+    QTest::keyClick(box.lineEdit(), Qt::Key_Delete);
+    QVERIFY(box.isBlank());
+
+    // A blank box's calendar opens on today, in Chinese.
+    Clock::setNow(QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
+    auto *button = box.findChild<QToolButton *>(u"dateButton"_s);
+    QTimer::singleShot(0, [&] {
+        QCOMPARE(box.calendar()->monthShown(), 12);
+        QCOMPARE(box.calendar()->yearShown(), 2026);
+        QCOMPARE(box.calendar()->locale().language(), QLocale::Chinese);
+        emit box.calendar()->clicked(QDate(2026, 12, 24));
+    });
+    button->showMenu();
+    QCOMPARE(box.date(), QDate(2026, 12, 24));
+    box.todayAction()->trigger();
+    QCOMPARE(box.date(), QDate(2026, 12, 13));
+    box.clearAction()->trigger();
+    QVERIFY(box.isBlank());
+    Clock::reset();
+}
 
 void TestCellEditors::displayTexts()
 {
