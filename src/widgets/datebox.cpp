@@ -25,7 +25,7 @@ DateBox::DateBox(QWidget *parent)
     , m_calendar(new QCalendarWidget)
 {
     m_edit->setObjectName(u"dateText"_s);
-    m_edit->setInputMask(u"9999-99-99;_"_s);
+    m_edit->setInputMask(u"9999-99-99; "_s);
     m_edit->setPlaceholderText(u"2008-01-01"_s);
     m_edit->installEventFilter(this);
     setFocusProxy(m_edit);
