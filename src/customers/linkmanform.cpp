@@ -55,7 +55,6 @@ void TLinkManForm::showDetails()
 
 void TLinkManForm::LocateLinkMan(int contactNum)
 {
-    m_locatedNum = contactNum;
     resetList();
     cursor()->locate(Column::LinkMan::Num, contactNum);
 }

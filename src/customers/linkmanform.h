@@ -18,7 +18,4 @@ public:
 
 protected:
     void showDetails() override;
-
-private:
-    int m_locatedNum = 0;
 };
