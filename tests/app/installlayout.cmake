@@ -9,7 +9,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREF
 if(failed)
     message(FATAL_ERROR "cmake --install failed")
 endif()
-set(expected bin/tavrel share/applications/tavrel.desktop share/tavrel/help/index.html
+set(expected bin/tavrel bin/tavrel-phoned bin/tavrel-phone share/applications/tavrel.desktop share/tavrel/help/index.html
     share/icons/hicolor/scalable/apps/tavrel.svg)
 foreach(size 16 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/tavrel.png)

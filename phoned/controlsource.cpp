@@ -1,0 +1,81 @@
+#include "controlsource.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+ControlSource::ControlSource(const QString &name, QObject *parent)
+    : EventSource(parent)
+    , m_name(name)
+    , m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *peer = m_server->nextPendingConnection())
+            serve(peer);
+    });
+}
+
+QString ControlSource::defaultName()
+{
+    return u"tavrel-phoned"_s;
+}
+
+bool ControlSource::start(QString *error)
+{
+    QLocalServer::removeServer(m_name); // left behind by a server that died
+    if (m_server->listen(m_name))
+        return true;
+    *error = u"control socket %1: %2"_s.arg(m_name, m_server->errorString());
+    return false;
+}
+
+void ControlSource::serve(QLocalSocket *peer)
+{
+    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+        while (peer->canReadLine()) {
+            const QByteArray line = peer->readLine(LineEvent::MaxLineBytes + 2);
+            if (!line.endsWith('\n')) {
+                std::fprintf(stderr, "tavrel-phoned: control: oversized command dropped\n");
+                peer->write("error line too long\n");
+                peer->disconnectFromServer();
+                return;
+            }
+            peer->write(command(line));
+        }
+        if (peer->bytesAvailable() > LineEvent::MaxLineBytes) {
+            std::fprintf(stderr, "tavrel-phoned: control: oversized command dropped\n");
+            peer->write("error line too long\n");
+            peer->disconnectFromServer();
+        }
+    });
+}
+
+QByteArray ControlSource::command(const QByteArray &raw)
+{
+    const QString line = QString::fromUtf8(raw).trimmed();
+    static const QRegularExpression form(u"^([a-z]+) ([0-9]{1,6})(?: (\\S+))?$"_s);
+    const QRegularExpressionMatch m = form.match(line);
+    LineEvent::Kind kind;
+    const bool numbered = m.hasMatch() && LineEvent::kindFromName(m.captured(1), &kind) &&
+                          (kind == LineEvent::Kind::CallIn || kind == LineEvent::Kind::CallOut);
+    QString why;
+    if (!m.hasMatch() || !LineEvent::kindFromName(m.captured(1), &kind))
+        why = u"unknown command"_s;
+    else if (m.captured(2).toInt() < 1)
+        why = u"bad line"_s;
+    else if (numbered && (m.captured(3).isEmpty() || !isAcceptableNumber(m.captured(3))))
+        why = u"bad number"_s;
+    if (!why.isEmpty()) {
+        std::fprintf(stderr, "tavrel-phoned: control: %s: %s\n", qPrintable(why),
+                     qPrintable(line.left(80)));
+        return "error " + why.toUtf8() + '\n';
+    }
+    emit happened(kind, m.captured(2).toInt(), m.captured(3));
+    return "ok\n";
+}

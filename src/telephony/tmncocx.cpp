@@ -1,0 +1,178 @@
+#include "tmncocx.h"
+
+#include <QEventLoop>
+#include <QTcpSocket>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int ConnectWaitMs = 3000;
+} // namespace
+
+TMNC_OCX::TMNC_OCX(QObject *parent)
+    : QObject(parent)
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (m_wanted && !m_greeted)
+            startSocket();
+    });
+}
+
+TMNC_OCX::~TMNC_OCX()
+{
+    DisconnectServer();
+}
+
+bool TMNC_OCX::parseHost(const QString &text, QString *host, quint16 *port)
+{
+    const QString t = text.trimmed();
+    *port = LineEvent::DefaultPort;
+    const int colon = t.lastIndexOf(u':');
+    // An IPv6 address without a port has colons of its own.
+    if (colon > 0 && t.count(u':') == 1) {
+        bool ok = false;
+        const uint p = t.mid(colon + 1).toUInt(&ok);
+        if (!ok || p > 65535)
+            return false;
+        *port = quint16(p);
+        *host = t.left(colon);
+    } else {
+        *host = t;
+    }
+    return !host->isEmpty();
+}
+
+short TMNC_OCX::ConnectServer(const QString &host)
+{
+    DisconnectServer();
+    if (!parseHost(host, &m_host, &m_port) || m_port == 0)
+        return 0;
+    m_wanted = true;
+    // The answer is awaited here, the program going on knowing it; windows
+    // still paint meanwhile.
+    QEventLoop wait;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+    connect(this, &TMNC_OCX::connectionChanged, &wait, &QEventLoop::quit);
+    startSocket();
+    connect(m_socket, &QTcpSocket::errorOccurred, &wait, &QEventLoop::quit);
+    connect(m_socket, &QTcpSocket::disconnected, &wait, &QEventLoop::quit);
+    limit.start(ConnectWaitMs);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!m_greeted && m_socket && m_socket->state() != QAbstractSocket::UnconnectedState) {
+        m_socket->abort(); // no greeting in time: not taken as connected
+        lost();
+    }
+    return m_greeted ? 1 : 0;
+}
+
+void TMNC_OCX::DisconnectServer()
+{
+    m_wanted = false;
+    m_retry.stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+    const bool was = m_greeted;
+    m_greeted = false;
+    if (was)
+        emit connectionChanged(false);
+}
+
+void TMNC_OCX::startSocket()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+    m_skipping = false;
+    m_socket = new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::readyRead, this, &TMNC_OCX::readLines);
+    connect(m_socket, &QTcpSocket::disconnected, this, &TMNC_OCX::lost);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &TMNC_OCX::lost);
+    m_socket->connectToHost(m_host, m_port);
+}
+
+void TMNC_OCX::lost()
+{
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+        return; // an error the link survived
+    const bool was = m_greeted;
+    m_greeted = false;
+    if (was)
+        emit connectionChanged(false);
+    if (m_wanted && m_retryMs > 0 && !m_retry.isActive())
+        m_retry.start(m_retryMs);
+}
+
+void TMNC_OCX::readLines()
+{
+    while (m_socket && m_socket->canReadLine()) {
+        const QByteArray line = m_socket->readLine(LineEvent::MaxLineBytes + 2);
+        const bool whole = line.endsWith('\n');
+        if (m_skipping || !whole) {
+            // Longer than any event: dropped up to its end.
+            if (!m_skipping)
+                qWarning("telephone server sent an oversized line; dropped");
+            m_skipping = !whole;
+            continue;
+        }
+        handleLine(line);
+    }
+    if (m_socket && !m_socket->canReadLine() &&
+        m_socket->bytesAvailable() > LineEvent::MaxLineBytes) {
+        qWarning("telephone server sent an oversized line; dropped");
+        m_socket->readAll();
+        m_skipping = true;
+    }
+}
+
+void TMNC_OCX::handleLine(const QByteArray &line)
+{
+    if (!m_greeted) {
+        if (line.trimmed() == LineEvent::Greeting) {
+            m_greeted = true;
+            emit connectionChanged(true);
+        } else {
+            qWarning("not a telephone server: %s", line.left(80).trimmed().constData());
+            m_socket->abort();
+        }
+        return;
+    }
+    LineEvent event;
+    QString error;
+    if (LineEvent::fromWire(line, &event, &error))
+        raise(event);
+    else
+        qWarning("telephone server: %s", qPrintable(error));
+}
+
+void TMNC_OCX::raise(const LineEvent &e)
+{
+    if (m_chanel != 0 && e.line != m_chanel)
+        return;
+    const QString line = QString::number(e.line);
+    const QString time = e.time.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    switch (e.kind) {
+    case LineEvent::Kind::CallIn:
+        emit OnCallIn(line, e.number, e.callId);
+        break;
+    case LineEvent::Kind::CallOut:
+        emit OnCallOut(line, e.number, e.callId);
+        break;
+    case LineEvent::Kind::HookOff:
+        emit OnHookOff(line, time, e.callId);
+        break;
+    case LineEvent::Kind::HookOn:
+        emit OnHookOn(line, time, e.callId);
+        break;
+    case LineEvent::Kind::NoAnswer:
+        emit OnNoAnswer(line, e.callId);
+        break;
+    }
+}
