@@ -113,12 +113,17 @@ bool upgradeToVersion6(QSqlDatabase db, SqlEngine engine, QString *error)
     return execAll(db, SchemaUpgrades::toVersion6(engine), error);
 }
 
+bool upgradeToVersion7(QSqlDatabase db, SqlEngine engine, QString *error)
+{
+    return execAll(db, SchemaUpgrades::toVersion7(engine), error);
+}
+
 // steps()[v - 1] brings a database from version v to v + 1. Version 1 was
 // the tables as they were first made; a new database skips the steps.
 const QList<Step> &steps()
 {
     static const QList<Step> all = {installReferenceData, addReminderIndexes, upgradeToVersion4,
-                                    upgradeToVersion5, upgradeToVersion6};
+                                    upgradeToVersion5,    upgradeToVersion6,  upgradeToVersion7};
     return all;
 }
 
@@ -128,7 +133,8 @@ bool createLatest(QSqlDatabase db, SqlEngine engine, const Contents &contents, Q
     // An earlier program may have left the table behind, empty.
     if (!contents.versionTable)
         statements << u"CREATE TABLE SchemaVersion (Version integer NOT NULL)"_s;
-    statements << Schema::createStatements(engine) << SchemaUpgrades::reminderIndexes(engine);
+    statements << Schema::createStatements(engine) << SchemaUpgrades::reminderIndexes(engine)
+               << SchemaUpgrades::phoneSearch(engine);
     return execAll(db, statements, error) && installReferenceData(db, engine, error);
 }
 

@@ -230,6 +230,19 @@ QString Schema::canonicalColumn(const QString &table, const QString &column)
     return column;
 }
 
+QString Schema::phoneText(const QString &table, SqlEngine)
+{
+    const QStringList columns =
+        table.compare(u"LinkMan"_s, Qt::CaseInsensitive) == 0
+            ? QStringList{u"OfficeTEL"_s, u"MobileTEL"_s, u"HomeTEL"_s, u"FAX"_s}
+            : QStringList{u"TEL"_s, u"FAX"_s};
+    QStringList parts;
+    for (const QString &c : columns)
+        parts << u"coalesce(%1, '')"_s.arg(c);
+    // A tab: no number as received holds one, so no match spans two columns.
+    return parts.join(u" || E'\\t' || "_s);
+}
+
 QString Schema::foldedText(const QString &expression, SqlEngine engine)
 {
     // Under the "C" collation the server's lower() folds A-Z alone, byte by

@@ -75,6 +75,9 @@ public:
     // What brings the tables and indexes from version - 1 to version.
     static QStringList upgradeStatements(int version, SqlEngine engine);
     static QString indexName(const TableDef &table, const IndexDef &index);
+    // The server's text of a table's telephone columns joined, which its
+    // substring index covers: "LinkMan" or "ClientData".
+    static QString phoneText(const QString &table, SqlEngine engine);
     static QString createIndexStatement(const TableDef &table, const IndexDef &index,
                                         SqlEngine engine);
     // Latin letters of a text expression folded to lower case, the same way

@@ -26,4 +26,11 @@ QStringList toVersion5(SqlEngine engine);
 // whatever its letter case.
 QStringList toVersion6(SqlEngine engine);
 
+// The phone search: exact indexes on the telephone columns of LinkMan and
+// ClientData, and a substring index over them that the database keeps
+// current itself (an FTS5 trigram table and its triggers on SQLite, a
+// pg_trgm index on the server). Part of a new database; version 7 adds it.
+QStringList phoneSearch(SqlEngine engine);
+QStringList toVersion7(SqlEngine engine);
+
 } // namespace SchemaUpgrades

@@ -1,0 +1,190 @@
+#include "calleridentity.h"
+
+#include "data/cursorsql.h"
+#include "data/dm1.h"
+#include "data/schema.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace CallerIdentity {
+
+namespace {
+
+struct Phones
+{
+    QString table;
+    QStringList columns;
+    QString selected; // what a match gives back
+};
+
+const Phones &contactPhones()
+{
+    static const Phones p{u"LinkMan"_s,
+                          {u"OfficeTEL"_s, u"MobileTEL"_s, u"HomeTEL"_s, u"FAX"_s},
+                          u"Num, LinkManID, ClientName"_s};
+    return p;
+}
+
+const Phones &clientPhones()
+{
+    static const Phones p{u"ClientData"_s, {u"TEL"_s, u"FAX"_s}, u"Num, NULL, CoName"_s};
+    return p;
+}
+
+// The trigram index needs three characters to go on.
+constexpr int ShortestIndexed = 3;
+
+// A LIKE pattern finding the number literally, anywhere.
+QString containing(const QString &number)
+{
+    QString text = number;
+    text.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
+    return u"%"_s + text + u"%"_s;
+}
+
+QStringList each(const QStringList &columns, const QString &form)
+{
+    QStringList parts;
+    for (const QString &c : columns)
+        parts << form.arg(c);
+    return parts;
+}
+
+// The statements that look for the number in a table, cheapest first; the
+// first that finds a row answers.
+QList<BoundSql> searches(const Phones &t, const QString &number, Search search, SqlEngine engine)
+{
+    const bool pg = engine == SqlEngine::PostgreSQL;
+    const QString head = u"SELECT %1 FROM %2 "_s.arg(t.selected, t.table);
+    if (search == Search::Scan) {
+        // The plain rule: the number as a pattern, every row read.
+        return {{head + u"WHERE "_s + each(t.columns, u"%1 LIKE :p"_s).join(u" OR "_s),
+                 {{u":p"_s, QString(u"%"_s + number + u"%"_s)}}}};
+    }
+    QList<BoundSql> list{
+        {head + u"WHERE "_s + each(t.columns, u"%1 = :n"_s).join(u" OR "_s) + u" LIMIT 1"_s,
+         {{u":n"_s, number}}}};
+    const QString pattern = containing(number);
+    if (pg) {
+        // One trigram index over the columns joined; ILIKE ignores case as
+        // SQLite's LIKE does.
+        list << BoundSql{
+            head + u"WHERE (%1) ILIKE :p LIMIT 1"_s.arg(Schema::phoneText(t.table, engine)),
+            {{u":p"_s, pattern}}};
+    } else if (number.size() >= ShortestIndexed) {
+        QString phrase = number;
+        phrase.replace(u"\""_s, u"\"\""_s);
+        list << BoundSql{u"SELECT %1 FROM %2_phones f JOIN %2 t ON t.Num = f.rowid "
+                         "WHERE %2_phones MATCH :q LIMIT 1"_s.arg(
+                             QString(t.selected).replace(u"Num"_s, u"t.Num"_s), t.table),
+                         {{u":q"_s, QString(u"\""_s + phrase + u"\""_s)}}};
+    } else {
+        list << BoundSql{head + u"WHERE "_s +
+                             each(t.columns, u"%1 LIKE :p ESCAPE '\\'"_s).join(u" OR "_s) +
+                             u" LIMIT 1"_s,
+                         {{u":p"_s, pattern}}};
+    }
+    return list;
+}
+
+// The first row of the first statement that finds one: its three values.
+bool find(TDM1 &dm, const QList<BoundSql> &statements, QStringList *row, bool *ok)
+{
+    for (const BoundSql &sql : statements) {
+        QSqlQuery q = dm.ADO_bb();
+        q.setForwardOnly(true);
+        QString error;
+        if (!execBound(q, sql, &error)) {
+            qWarning("caller identification: %s", qPrintable(error));
+            *ok = false;
+            return false;
+        }
+        if (q.next()) {
+            *row = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ensureUnknownClient(TDM1 &dm)
+{
+    const QString folded = Schema::foldedText(u"CoName"_s, dm.database().engine());
+    QSqlQuery q = dm.ADO_bb();
+    QString error;
+    // Made once: a second desktop finds the row the first one made.
+    const bool ok = execBound(q,
+                              {u"INSERT INTO ClientData (CoName) SELECT :name WHERE NOT EXISTS "
+                               "(SELECT 1 FROM ClientData WHERE %1 = %2)"_s.arg(
+                                   folded, Schema::foldedText(u":same"_s, dm.database().engine())),
+                               {{u":name"_s, UnknownClient}, {u":same"_s, UnknownClient}}},
+                              &error);
+    if (!ok)
+        qWarning("caller identification: %s", qPrintable(error));
+    return ok;
+}
+
+} // namespace
+
+bool hasDigit(const QString &number)
+{
+    for (const QChar c : number) {
+        if (c.isDigit())
+            return true;
+    }
+    return false;
+}
+
+bool IdentifyCaller(TDM1 &dm, const QString &number, Caller *caller, Search search)
+{
+    *caller = Caller();
+    const SqlEngine engine = dm.database().engine();
+    bool ok = true;
+    QStringList row;
+    if (hasDigit(number)) {
+        if (find(dm, searches(contactPhones(), number, search, engine), &row, &ok)) {
+            caller->contactKey = row[0];
+            caller->contactName = row[1];
+            caller->clientName = row[2];
+            return true;
+        }
+        if (ok && find(dm, searches(clientPhones(), number, search, engine), &row, &ok)) {
+            caller->clientName = row[2];
+            return true;
+        }
+        if (!ok)
+            return false;
+    }
+    if (!ensureUnknownClient(dm))
+        return false;
+    caller->clientName = UnknownClient;
+    return true;
+}
+
+QString LookupPhoneRegion(TDM1 &dm, const QString &number)
+{
+    if (number.trimmed().isEmpty() || !hasDigit(number))
+        return UnknownRegion;
+    QStringList row;
+    bool ok = true;
+    if (number.startsWith(u'0')) {
+        const QString sql =
+            u"SELECT s.SfName, c.Z_csmc, NULL FROM ZoneInfo_Cs c "
+            "JOIN ZoneInfo_Sf s ON c.Z_Sfid = s.ID WHERE c.Z_dhqh = :code LIMIT 1"_s;
+        // The three-character code before the four-character one.
+        if (find(dm, {{sql, {{u":code"_s, number.left(3)}}}, {sql, {{u":code"_s, number.left(4)}}}},
+                 &row, &ok))
+            return u"固定电话："_s + row[0] + u' ' + row[1];
+        return UnknownRegion;
+    }
+    if (find(dm,
+             {{u"SELECT Area, PhoneType, NULL FROM PhoneArea WHERE AreaNum = :prefix LIMIT 1"_s,
+               {{u":prefix"_s, number.left(7)}}}},
+             &row, &ok))
+        return u"移动电话："_s + row[0] + u' ' + row[1];
+    return UnknownRegion;
+}
+
+} // namespace CallerIdentity
