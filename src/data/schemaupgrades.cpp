@@ -49,7 +49,10 @@ QStringList phoneSearch(SqlEngine engine)
         {u"ClientData"_s, u"Num"_s, {u"TEL"_s, u"FAX"_s}}};
     for (const Phones &t : tables) {
         for (const QString &c : t.columns)
-            statements << u"CREATE INDEX ix_%1_%2_exact ON %1 (%2)"_s.arg(t.table, c);
+            // Only the numbers there are: a column mostly empty would
+            // otherwise look to the planner like one value held by all.
+            statements << u"CREATE INDEX ix_%1_%2_exact ON %1 (%2) WHERE %2 IS NOT NULL"_s.arg(
+                t.table, c);
         if (engine == SqlEngine::PostgreSQL) {
             // One index over the columns joined by a character no number holds.
             statements << u"CREATE INDEX ix_%1_phones_trgm ON %1 USING gin ((%2) gin_trgm_ops)"_s

@@ -63,8 +63,9 @@ QList<BoundSql> searches(const Phones &t, const QString &number, Search search, 
         return {{head + u"WHERE "_s + each(t.columns, u"%1 LIKE :p"_s).join(u" OR "_s),
                  {{u":p"_s, QString(u"%"_s + number + u"%"_s)}}}};
     }
+    // A number stored as it is received: one exact index a column.
     QList<BoundSql> list{
-        {head + u"WHERE "_s + each(t.columns, u"%1 = :n"_s).join(u" OR "_s) + u" LIMIT 1"_s,
+        {each(t.columns, head + u"WHERE %1 = :n"_s).join(u" UNION ALL "_s) + u" LIMIT 1"_s,
          {{u":n"_s, number}}}};
     const QString pattern = containing(number);
     if (pg) {
@@ -111,16 +112,25 @@ bool find(TDM1 &dm, const QList<BoundSql> &statements, QStringList *row, bool *o
 
 bool ensureUnknownClient(TDM1 &dm)
 {
-    const QString folded = Schema::foldedText(u"CoName"_s, dm.database().engine());
+    const SqlEngine engine = dm.database().engine();
+    const QString same = u"%1 = %2"_s.arg(Schema::foldedText(u"CoName"_s, engine),
+                                          Schema::foldedText(u":same"_s, engine));
+    QStringList row;
+    bool ok = true;
+    if (find(dm, {{u"SELECT Num, NULL, NULL FROM ClientData WHERE "_s + same + u" LIMIT 1"_s,
+                   {{u":same"_s, UnknownClient}}}},
+             &row, &ok))
+        return true;
+    if (!ok)
+        return false;
+    // Made once: a second desktop finds the row the first one made.
     QSqlQuery q = dm.ADO_bb();
     QString error;
-    // Made once: a second desktop finds the row the first one made.
-    const bool ok = execBound(q,
-                              {u"INSERT INTO ClientData (CoName) SELECT :name WHERE NOT EXISTS "
-                               "(SELECT 1 FROM ClientData WHERE %1 = %2)"_s.arg(
-                                   folded, Schema::foldedText(u":same"_s, dm.database().engine())),
-                               {{u":name"_s, UnknownClient}, {u":same"_s, UnknownClient}}},
-                              &error);
+    ok = execBound(q,
+                   {u"INSERT INTO ClientData (CoName) SELECT :name WHERE NOT EXISTS "
+                    "(SELECT 1 FROM ClientData WHERE "_s + same + u")"_s,
+                    {{u":name"_s, UnknownClient}, {u":same"_s, UnknownClient}}},
+                   &error);
     if (!ok)
         qWarning("caller identification: %s", qPrintable(error));
     return ok;
