@@ -3,6 +3,7 @@
 #include "data/cursorsql.h"
 #include "data/dm1.h"
 #include "data/schema.h"
+#include "telephony/phonenumbers.h"
 
 #include <QSqlQuery>
 
@@ -117,8 +118,9 @@ bool ensureUnknownClient(TDM1 &dm)
                                           Schema::foldedText(u":same"_s, engine));
     QStringList row;
     bool ok = true;
-    if (find(dm, {{u"SELECT Num, NULL, NULL FROM ClientData WHERE "_s + same + u" LIMIT 1"_s,
-                   {{u":same"_s, UnknownClient}}}},
+    if (find(dm,
+             {{u"SELECT Num, NULL, NULL FROM ClientData WHERE "_s + same + u" LIMIT 1"_s,
+               {{u":same"_s, UnknownClient}}}},
              &row, &ok))
         return true;
     if (!ok)
@@ -128,7 +130,8 @@ bool ensureUnknownClient(TDM1 &dm)
     QString error;
     ok = execBound(q,
                    {u"INSERT INTO ClientData (CoName) SELECT :name WHERE NOT EXISTS "
-                    "(SELECT 1 FROM ClientData WHERE "_s + same + u")"_s,
+                    "(SELECT 1 FROM ClientData WHERE "_s +
+                        same + u")"_s,
                     {{u":name"_s, UnknownClient}, {u":same"_s, UnknownClient}}},
                    &error);
     if (!ok)
@@ -153,14 +156,21 @@ bool IdentifyCaller(TDM1 &dm, const QString &number, Caller *caller, Search sear
     const SqlEngine engine = dm.database().engine();
     bool ok = true;
     QStringList row;
-    if (hasDigit(number)) {
-        if (find(dm, searches(contactPhones(), number, search, engine), &row, &ok)) {
+    // The number as received; then, if that finds no one, as dialled
+    // inside China ("+8613800138000" as "13800138000").
+    QStringList forms;
+    if (hasDigit(number))
+        forms << number;
+    if (const QString national = PhoneNumbers::nationalForm(number); !national.isEmpty())
+        forms << national;
+    for (const QString &form : std::as_const(forms)) {
+        if (find(dm, searches(contactPhones(), form, search, engine), &row, &ok)) {
             caller->contactKey = row[0];
             caller->contactName = row[1];
             caller->clientName = row[2];
             return true;
         }
-        if (ok && find(dm, searches(clientPhones(), number, search, engine), &row, &ok)) {
+        if (ok && find(dm, searches(clientPhones(), form, search, engine), &row, &ok)) {
             caller->clientName = row[2];
             return true;
         }
@@ -187,14 +197,17 @@ QString LookupPhoneRegion(TDM1 &dm, const QString &number)
         if (find(dm, {{sql, {{u":code"_s, number.left(3)}}}, {sql, {{u":code"_s, number.left(4)}}}},
                  &row, &ok))
             return u"固定电话："_s + row[0] + u' ' + row[1];
-        return UnknownRegion;
-    }
-    if (find(dm,
+    } else if (
+        find(dm,
              {{u"SELECT Area, PhoneType, NULL FROM PhoneArea WHERE AreaNum = :prefix LIMIT 1"_s,
                {{u":prefix"_s, number.left(7)}}}},
-             &row, &ok))
+             &row, &ok)) {
         return u"移动电话："_s + row[0] + u' ' + row[1];
-    return UnknownRegion;
+    }
+    // The tables a user keeps know nothing of it: what the phone number
+    // library knows, if anything.
+    const QString geocoded = PhoneNumbers::geocodedRegion(number);
+    return geocoded.isEmpty() ? UnknownRegion : geocoded;
 }
 
 } // namespace CallerIdentity

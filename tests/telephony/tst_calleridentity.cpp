@@ -1,5 +1,6 @@
 #include "common/usersfixture.h"
 #include "telephony/calleridentity.h"
+#include "telephony/phonenumbers.h"
 
 #include <QTest>
 
@@ -19,6 +20,8 @@ private slots:
     void identify();
     void unknownClientMadeOnce();
     void indexFollowsEveryWrite();
+    void nationalForm_data();
+    void nationalForm();
     void region_data();
     void region();
 
@@ -67,6 +70,8 @@ void TestCallerIdentity::identify_data()
     QTest::newRow("blank inside") << u"6655 4433"_s << u"丙公司"_s << u"李四"_s;
     QTest::newRow("two digits") << u"38"_s << u"甲公司"_s << u"张三"_s;
     QTest::newRow("nowhere") << u"13912345678"_s << u"未知客户"_s << QString();
+    QTest::newRow("with the country code") << u"+8613800138000"_s << u"甲公司"_s << u"张三"_s;
+    QTest::newRow("with 0086 and blanks") << u"0086 25 8888 6667"_s << u"甲公司"_s << QString();
 }
 
 void TestCallerIdentity::identify()
@@ -99,8 +104,9 @@ void TestCallerIdentity::unknownClientMadeOnce()
         QVERIFY(CallerIdentity::IdentifyCaller(m_f->dm(), number, &caller));
         QCOMPARE(caller.clientName, CallerIdentity::UnknownClient);
         QCOMPARE(caller.contactKey, u"0"_s);
-        QCOMPARE(CallerIdentity::LookupPhoneRegion(m_f->dm(), number),
-                 number.startsWith(u'1') ? u"未知"_s : CallerIdentity::UnknownRegion);
+        if (!CallerIdentity::hasDigit(number))
+            QCOMPARE(CallerIdentity::LookupPhoneRegion(m_f->dm(), number),
+                     CallerIdentity::UnknownRegion);
     }
     QCOMPARE(count(u"SELECT count(*) FROM ClientData WHERE CoName = ?"_s,
                    {CallerIdentity::UnknownClient}),
@@ -127,6 +133,24 @@ void TestCallerIdentity::indexFollowsEveryWrite()
     QCOMPARE(caller.clientName, u"丙公司"_s);
 }
 
+void TestCallerIdentity::nationalForm_data()
+{
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("national"); // empty: no second try
+    QTest::newRow("+86 mobile") << u"+8613800138000"_s << u"13800138000"_s;
+    QTest::newRow("0086 fixed line") << u"0086 755 8600 1234"_s << u"075586001234"_s;
+    QTest::newRow("bare 86, valid after") << u"8613800138000"_s << u"13800138000"_s;
+    QTest::newRow("local number starting 86") << u"86001234"_s << QString();
+    QTest::newRow("already national") << u"13800138000"_s << QString();
+    QTest::newRow("abroad") << u"+12125551234"_s << QString();
+}
+
+void TestCallerIdentity::nationalForm()
+{
+    QFETCH(QString, received);
+    QTEST(PhoneNumbers::nationalForm(received), "national");
+}
+
 void TestCallerIdentity::region_data()
 {
     QTest::addColumn<QString>("number");
@@ -135,8 +159,10 @@ void TestCallerIdentity::region_data()
     QTest::newRow("four-character code") << u"075586001234"_s << u"固定电话：广东省 深圳市"_s;
     QTest::newRow("three before four") << u"0211234567"_s << u"固定电话：上海市 上海市"_s;
     QTest::newRow("mobile block") << u"13800138000"_s << u"移动电话：北京 全球通"_s;
-    QTest::newRow("plus takes the mobile path") << u"+8613800138000"_s << u"未知"_s;
-    QTest::newRow("unknown block") << u"13912345678"_s << u"未知"_s;
+    // Where the tables know nothing, the phone number library's places.
+    QTest::newRow("plus takes the mobile path") << u"+8613800138000"_s << u"移动电话：*"_s;
+    QTest::newRow("block not in the table") << u"13912345678"_s << u"移动电话：*"_s;
+    QTest::newRow("from abroad") << u"+12125551234"_s << u"国际电话：美国"_s;
     QTest::newRow("blank") << u"   "_s << u"未知"_s;
     QTest::newRow("no such code") << u"0000123"_s << u"未知"_s;
 }
@@ -146,7 +172,13 @@ void TestCallerIdentity::region()
     QVERIFY(m_f->exec(u"INSERT INTO PhoneArea (AreaNum, Area, PhoneType) VALUES "
                       "('1380013', '北京', '全球通')"_s));
     QFETCH(QString, number);
-    QTEST(CallerIdentity::LookupPhoneRegion(m_f->dm(), number), "region");
+    QFETCH(QString, region);
+    const QString found = CallerIdentity::LookupPhoneRegion(m_f->dm(), number);
+    if (region.endsWith(u'*')) // any place the library names
+        QVERIFY2(found.startsWith(region.chopped(1)) && found.size() > region.size(),
+                 qPrintable(found));
+    else
+        QCOMPARE(found, region);
 }
 
 QTEST_MAIN(TestCallerIdentity)
