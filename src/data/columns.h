@@ -58,6 +58,7 @@ inline const QString Principal = QStringLiteral("Principal");
 inline const QString PhoneNum = QStringLiteral("PhoneNum");
 inline const QString PhoneTime = QStringLiteral("PhoneTime");
 inline const QString Remark = QStringLiteral("Remark");
+inline const QString CallID = QStringLiteral("CallID");
 } // namespace ClientVisit
 
 // ProductInfo

@@ -58,9 +58,12 @@ QList<TableDef> defineTables()
          {id(u"Num"_s), dt(u"Dates"_s), dt(u"Times"_s), vc(u"Motif"_s, 200),
           vc(u"ClientName"_s, 50), vc(u"RelationMode"_s, 50),
           vc(u"Personnel"_s, Schema::UserNameWidth), vc(u"Principal"_s, 50), vc(u"PhoneNum"_s, 50),
-          in(u"PhoneTime"_s), vc(u"Remark"_s, 200)},
+          in(u"PhoneTime"_s), vc(u"Remark"_s, 200), vc(u"CallID"_s, Schema::CallIdWidth)},
          u"Num"_s,
-         {{{u"ClientName"_s}}, {{u"Dates"_s}}, {{u"ClientName"_s}, false, true, 4}}},
+         {{{u"ClientName"_s}},
+          {{u"Dates"_s}},
+          {{u"ClientName"_s}, false, true, 4},
+          {{u"CallID"_s}, true, false, 8}}},
         {u"ProductInfo"_s,
          {id(u"Num"_s), vc(u"ID"_s, 50), vc(u"ProductName"_s, 90), vc(u"Spec"_s, 180),
           vc(u"Unit"_s, 20), money(u"Price"_s), money(u"CostPrice"_s), in(u"SellNumber"_s, u"0"_s),
@@ -293,6 +296,14 @@ QStringList Schema::createStatements(const TableDef &t, SqlEngine engine)
     for (const IndexDef &index : t.indexes)
         statements << createIndexStatement(t, index, engine);
     return statements;
+}
+
+QString Schema::addColumnStatement(const QString &table, const QString &column, SqlEngine engine)
+{
+    const TableDef *t = Schema::table(table);
+    const ColumnDef *c = t ? t->column(column) : nullptr;
+    Q_ASSERT(c);
+    return c ? u"ALTER TABLE %1 ADD COLUMN %2"_s.arg(t->name, columnSql(*c, engine)) : QString();
 }
 
 QStringList Schema::upgradeStatements(int version, SqlEngine engine)

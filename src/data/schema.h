@@ -55,6 +55,8 @@ public:
     // The widest user name the login log and the records a user writes
     // (Log.UserName, ClientVisit.Personnel) hold.
     static constexpr int UserNameWidth = 50;
+    // The telephone server's id of a call (its events carry it).
+    static constexpr int CallIdWidth = 40;
 
     static const QList<TableDef> &tables();
     static const TableDef *table(const QString &name); // case-insensitive
@@ -74,6 +76,9 @@ public:
     static QStringList rowCountCompaction(SqlEngine engine);
     // What brings the tables and indexes from version - 1 to version.
     static QStringList upgradeStatements(int version, SqlEngine engine);
+    // Adds a column of the table definitions to a table made without it.
+    static QString addColumnStatement(const QString &table, const QString &column,
+                                      SqlEngine engine);
     static QString indexName(const TableDef &table, const IndexDef &index);
     // The server's text of a table's telephone columns joined, which its
     // substring index covers: "LinkMan" or "ClientData".

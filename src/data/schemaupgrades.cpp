@@ -94,4 +94,10 @@ QStringList toVersion7(SqlEngine engine)
     return statements << phoneSearch(engine);
 }
 
+QStringList toVersion8(SqlEngine engine)
+{
+    return QStringList{Schema::addColumnStatement(u"ClientVisit"_s, u"CallID"_s, engine)} +
+           Schema::upgradeStatements(8, engine);
+}
+
 } // namespace SchemaUpgrades

@@ -33,4 +33,8 @@ QStringList toVersion6(SqlEngine engine);
 QStringList phoneSearch(SqlEngine engine);
 QStringList toVersion7(SqlEngine engine);
 
+// From version 7 to version 8: a call record keeps the telephone server's
+// id of its call, unique, so a call seen by several desktops is logged once.
+QStringList toVersion8(SqlEngine engine);
+
 } // namespace SchemaUpgrades
