@@ -8,6 +8,8 @@
 #include "app/mdibackground.h"
 #include "app/traycontrol.h"
 #include "app/welcomeform.h"
+#include "telephony/callhandler.h"
+#include "telephony/callinform.h"
 #include "base/clock.h"
 #include "base/desktopshell.h"
 #include "base/messagebox.h"
@@ -48,6 +50,8 @@ TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
     , m_background(new MdiBackground)
     , m_actions(new MainActions(this))
+    , m_popups(new CallInPopups(this))
+    , m_calls(new CallHandler(m_popups, this))
 {
     setObjectName(u"MainForm"_s);
     setWindowTitle(u"Tavrel"_s);
@@ -106,6 +110,7 @@ TMainForm::TMainForm(QWidget *parent)
     tray = new TrayControl(this, m_actions->FileExit1);
     ActiveSession::set(&m_session);
     tuckAway = new EdgeTuckAway(this);
+    setUpCalls();
     restorePlacement();
 }
 
@@ -288,8 +293,11 @@ void TMainForm::FormShow()
         abortStartup();
         return;
     }
-    if (afterLogin())
+    if (afterLogin()) {
         startSessionWindows();
+        ConnectPhoneServer();
+        LoadCallInSettings();
+    }
     emit startupFinished();
 }
 
@@ -451,14 +459,6 @@ bool TMainForm::isNavigationCollapsed() const
     return splitter->sizes().value(0) == 0;
 }
 
-void TMainForm::setLineBusy(bool busy, const QString &number)
-{
-    lbState->setText(busy ? u"通话中"_s : u"空闲"_s);
-    lbState->setBlinking(busy);
-    ledNumber->display(number);
-    tray->setBusy(busy);
-}
-
 void TMainForm::openHelp()
 {
     const QString help = findHelpDocument(QCoreApplication::applicationDirPath());
@@ -512,6 +512,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         UserStore::UserExitDate(*DM1, m_session);
         m_session.LoggedIn = false; // stamped once
     }
+    TMNC->DisconnectServer();
     event->accept();
 }
 

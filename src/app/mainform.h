@@ -11,6 +11,11 @@
 #include <functional>
 
 class BlinkingLabel;
+class CallHandler;
+class CallInPopups;
+struct LineDisplay;
+class TMNC_OCX;
+class TfrmCallTest;
 class EdgeTuckAway;
 class GroupBar;
 class MainActions;
@@ -74,8 +79,21 @@ public:
     void leaveCompactMode();
     bool isCompact() const { return m_compact; }
 
-    // The line state display (driven by the call handling).
-    void setLineBusy(bool busy, const QString &number = {});
+    // The line state display, as the call handling reports it.
+    void showLine(const LineDisplay &display);
+
+    // The caller-ID client, the call handling and the two call popups.
+    TMNC_OCX *TMNC;
+    CallHandler *calls() const { return m_calls; }
+    CallInPopups *callInPopups() const { return m_popups; }
+    // Connects to the telephone server at [Phone] Address; on failure says
+    // so once and keeps trying in the background.
+    bool ConnectPhoneServer();
+    // The popups' picture and auto-close time from the settings.
+    void LoadCallInSettings();
+    // F12: the call test window, made on first use.
+    QAction *acTestCallIn;
+    TfrmCallTest *callTestWindow() const { return m_callTest; }
 
     // Hooks of later parts: the contact list's locate, the search window.
     std::function<void(QWidget *contactList, int contactNum)> locateContact;
@@ -124,6 +142,12 @@ private:
     void buildNavigation();
     void openHelp();
     void showAbout();
+    void setUpCalls();
+    void openCallTest();
+    // A click on a popup's client or contact.
+    void openCallerClient(const QString &customer, const QString &contactKey,
+                          const QString &contactName);
+    void bringForward();
 
     MdiBackground *m_background;
     MainActions *m_actions;
@@ -141,6 +165,10 @@ private:
     QSize m_fullSize;
     bool m_fullMaximized = false;
     bool m_askBeforeClosing = true;
+    CallInPopups *m_popups;
+    CallHandler *m_calls;
+    QPointer<TfrmCallTest> m_callTest;
+    bool m_phoneConnected = false;
 };
 
 extern TMainForm *MainForm;

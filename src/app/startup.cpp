@@ -85,6 +85,7 @@ int runTavrel(QApplication &app)
     QObject::connect(DM1, &TDM1::birthdaysRequested, MainForm, &TMainForm::ShowCalendar);
     DM1->DataModuleCreate();
     OptionForm = new TOptionForm(MainForm);
+    OptionForm->LoadCallInSettings = [] { MainForm->LoadCallInSettings(); };
     EditPowerForm = new TEditPowerForm(MainForm);
     PowerSetForm->setEditor(EditPowerForm);
     PasswordForm = new TPasswordForm([] { return MainForm->session().CurrentUser; }, MainForm);

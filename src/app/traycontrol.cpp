@@ -39,7 +39,9 @@ void TrayControl::restoreWindow()
 {
     if (!m_window)
         return;
-    m_window->showNormal();
+    // Back from the tray or the taskbar as it was: a maximised window stays so.
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
     m_window->raise();
     m_window->activateWindow();
 }

@@ -1,6 +1,7 @@
 #include "app/edgetuckaway.h"
 #include "app/mainactions.h"
 #include "app/mainform.h"
+#include "telephony/callhandler.h"
 #include "app/mainstatusbar.h"
 #include "app/startup.h"
 #include "app/traycontrol.h"
@@ -8,6 +9,7 @@
 #include "base/clock.h"
 #include "common/offscreenscreen.h"
 #include "common/usersfixture.h"
+#include "phoneserver.h"
 #include "settings/settings.h"
 #include "users/loadform.h"
 #include "users/passwords.h"
@@ -72,6 +74,8 @@ private:
 
     std::unique_ptr<UsersFixture> m_f;
     std::unique_ptr<TMainForm> m_main;
+    // A telephone server for the window to reach, so it says nothing of it.
+    std::unique_ptr<PhoneServer> m_phone;
     TLoadForm *m_login = nullptr;
     QList<QDialog *> m_dialogs;
 };
@@ -88,6 +92,10 @@ void TestMainForm::init()
     QVERIFY(m_f->ready());
     QVERIFY(m_f->addUser(u"zhang"_s, Passwords::hash(u"pw"_s), u"系统管理员"_s, true));
     QVERIFY(m_f->addUser(u"li"_s, Passwords::hash(u"pw2"_s), u"普通用户"_s));
+    m_phone = std::make_unique<PhoneServer>();
+    QString error;
+    QVERIFY2(m_phone->listen(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+    writeSetting(Setting::PhoneAddress, u"127.0.0.1:%1"_s.arg(m_phone->port()));
     m_main = std::make_unique<TMainForm>();
     m_login = new TLoadForm(&m_main->session(), m_main.get());
     m_main->setLoginDialog(m_login);
@@ -100,6 +108,7 @@ void TestMainForm::init()
 void TestMainForm::cleanup()
 {
     m_main.reset();
+    m_phone.reset();
     m_f.reset();
     Clock::reset();
 }
@@ -543,11 +552,13 @@ void TestMainForm::lineStateDisplay()
     showAndLogIn(u"zhang"_s, u"pw"_s);
     QCOMPARE(m_main->lbState->text(), u"空闲"_s);
     QVERIFY(!m_main->tray->isAvailable()); // no tray offscreen; the program runs on
-    m_main->setLineBusy(true, u"13800138000"_s);
+    m_main->showLine({LineDisplay::State::Incoming, u"13800138000"_s});
+    QCOMPARE(m_main->lbState->text(), u"电话呼入"_s);
     QVERIFY(m_main->lbState->isBlinking());
     QVERIFY(m_main->tray->isBusy());
     QCOMPARE(m_main->ledNumber->digitCount(), 16);
-    m_main->setLineBusy(false);
+    m_main->showLine({});
+    QCOMPARE(m_main->lbState->text(), u"空闲"_s);
     QVERIFY(!m_main->lbState->isBlinking());
     QVERIFY(!m_main->tray->isBusy());
     m_main->resize(1200, 700);
