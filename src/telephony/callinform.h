@@ -65,6 +65,14 @@ signals:
     // The client or contact name was clicked (the popup has closed).
     void clientClicked(const QString &customer, const QString &linkManKey,
                        const QString &linkManName);
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QLabel *makeLink(const QString &name, const QRect &place, const QString &text);
+    QList<TCallInForm *> siblings() const;
+
+    CallInPopups *m_popups;
+    QLabel *m_shape; // the background picture, which also gives the window its outline
 };
 
 // The two incoming-call popups of the program, in creation order.
