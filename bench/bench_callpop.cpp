@@ -111,11 +111,12 @@ int main(int argc, char *argv[])
     QProcess server;
     server.setProgram(QCoreApplication::applicationDirPath() + u"/tavrel-phoned"_s);
     server.setArguments({u"--listen"_s, u"127.0.0.1:0"_s, u"--control"_s, control});
+    server.setReadChannel(QProcess::StandardError);
     server.start();
     QString address;
     QElapsedTimer wait;
     wait.start();
-    while (address.isEmpty() && wait.elapsed() < 5000 && server.waitForReadyReadStandardError(500)) {
+    while (address.isEmpty() && wait.elapsed() < 5000 && server.waitForReadyRead(500)) {
         const QRegularExpressionMatch m = QRegularExpression(u"listening on (\\S+)"_s).match(
             QString::fromUtf8(server.readAllStandardError()));
         if (m.hasMatch())

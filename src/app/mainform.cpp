@@ -10,6 +10,7 @@
 #include "app/welcomeform.h"
 #include "telephony/callhandler.h"
 #include "telephony/callinform.h"
+#include "telephony/tmncocx.h"
 #include "base/clock.h"
 #include "base/desktopshell.h"
 #include "base/messagebox.h"

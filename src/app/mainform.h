@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/reminderqueries.h"
+#include "telephony/calltestform.h"
 #include "users/usersession.h"
 #include "widgets/windowregistry.h"
 
@@ -15,7 +16,6 @@ class CallHandler;
 class CallInPopups;
 struct LineDisplay;
 class TMNC_OCX;
-class TfrmCallTest;
 class EdgeTuckAway;
 class GroupBar;
 class MainActions;

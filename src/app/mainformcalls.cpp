@@ -16,6 +16,7 @@
 #include "widgets/blinkinglabel.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLCDNumber>
 
 using namespace Qt::StringLiterals;

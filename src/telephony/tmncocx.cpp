@@ -21,6 +21,8 @@ TMNC_OCX::TMNC_OCX(QObject *parent)
 
 TMNC_OCX::~TMNC_OCX()
 {
+    // Whoever listened may be half gone already: no more news.
+    blockSignals(true);
     DisconnectServer();
 }
 
@@ -96,6 +98,13 @@ void TMNC_OCX::startSocket()
     connect(m_socket, &QTcpSocket::disconnected, this, &TMNC_OCX::lost);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TMNC_OCX::lost);
     m_socket->connectToHost(m_host, m_port);
+}
+
+void TMNC_OCX::setRetryInterval(int ms)
+{
+    m_retryMs = ms;
+    if (m_retry.isActive())
+        m_retry.start(ms); // a waiting retry comes at the new pace
 }
 
 void TMNC_OCX::lost()

@@ -29,7 +29,7 @@ public:
 
     void setChanel(int line) { m_chanel = line; }
     int chanel() const { return m_chanel; }
-    void setRetryInterval(int ms) { m_retryMs = ms; }
+    void setRetryInterval(int ms);
 
     // Splits "host[:port]" (port 6130 when none is named); false when it
     // names no host or no port number.

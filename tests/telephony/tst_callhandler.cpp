@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -353,8 +354,8 @@ void TestCallHandler::outgoingCallOpensTheVisitEditorOnItsClient()
     // The length ends at the hang-up, not when the editor closed.
     QCOMPARE(records(), QStringList{u"50|电话联系客户|北方贸易||01062345678|1"_s});
 
-    // While a contact is being edited the editor does not open.
-    QVERIFY(dm.ADODataSet2->edit());
+    // While a client is being edited the editor does not open.
+    QVERIFY(dm.ADODataSet1->edit());
     bool opened = false;
     UsersFixture::onNextModal([&](QWidget *) {
         opened = true;
@@ -363,7 +364,8 @@ void TestCallHandler::outgoingCallOpensTheVisitEditorOnItsClient()
     play(*m_handler, {u"4000 hookoff 1"_s, u"4001 callout 1 13800138000"_s, u"4010 hookon 1"_s});
     QTest::qWait(50);
     QVERIFY(!opened);
-    dm.ADODataSet2->cancel();
+    QCOMPARE(dm.ADODataSet1->value(u"CoName"_s).toString(), u"北方贸易"_s);
+    dm.ADODataSet1->cancel();
     QCOMPARE(records().size(), 2);
 }
 
