@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,19 +39,24 @@ double percentile(QList<double> values, double p)
     return values[qMin(values.size() - 1, qsizetype(p * double(values.size())))];
 }
 
-// Marks the moment a popup is first exposed on screen.
+// Marks the moment a popup's window is first exposed on screen.
 class ExposeWatch : public QObject
 {
 public:
     QElapsedTimer clock;
     qint64 exposedAt = -1;
+    QList<TCallInForm *> popups;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && exposedAt < 0 &&
-            static_cast<QWidget *>(watched)->isVisible())
-            exposedAt = clock.nsecsElapsed();
+        if (event->type() != QEvent::Expose || exposedAt >= 0 || !watched->isWindowType())
+            return false;
+        auto *window = static_cast<QWindow *>(watched);
+        for (TCallInForm *popup : std::as_const(popups)) {
+            if (popup->windowHandle() == window && window->isExposed())
+                exposedAt = clock.nsecsElapsed();
+        }
         return false;
     }
 };
@@ -137,8 +143,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     ExposeWatch watch;
-    for (TCallInForm *popup : popups.CallInForms)
-        popup->installEventFilter(&watch);
+    watch.popups = popups.CallInForms;
+    app.installEventFilter(&watch);
 
     QList<double> ms;
     const QStringList numbers = callers(dm);
@@ -159,7 +165,8 @@ int main(int argc, char *argv[])
         poll.start();
         loop.exec();
         if (watch.exposedAt < 0) {
-            std::fprintf(stderr, "no popup for %s\n", qPrintable(number));
+            std::fprintf(stderr, "no popup for %s (%d shown)\n", qPrintable(number),
+                         popups.CountVisibleCallInForms());
             return 1;
         }
         ms << double(watch.exposedAt) / 1e6;

@@ -20,7 +20,11 @@ using namespace Column;
 bool findCall(TDM1 &dm, const QString &callId, Stored *stored, bool *found, QString *error)
 {
     QSqlQuery query(dm.database().connection());
-    const BoundSql sql{u"SELECT Num, Dates FROM ClientVisit WHERE CallID = :id"_s,
+    // The server's unique index keeps the cursors' code-point order.
+    const QString column = dm.database().engine() == SqlEngine::PostgreSQL
+                               ? u"CallID COLLATE \"C\""_s
+                               : u"CallID"_s;
+    const BoundSql sql{u"SELECT Num, Dates FROM ClientVisit WHERE %1 = :id"_s.arg(column),
                        {{u":id"_s, callId}}};
     if (!execBound(query, sql, error))
         return false;
