@@ -123,8 +123,9 @@ int main(int argc, char *argv[])
     QElapsedTimer wait;
     wait.start();
     while (address.isEmpty() && wait.elapsed() < 5000 && server.waitForReadyRead(500)) {
-        const QRegularExpressionMatch m = QRegularExpression(u"listening on (\\S+)"_s).match(
-            QString::fromUtf8(server.readAllStandardError()));
+        const QRegularExpressionMatch m =
+            QRegularExpression(u"listening on (\\S+)"_s)
+                .match(QString::fromUtf8(server.readAllStandardError()));
         if (m.hasMatch())
             address = m.captured(1);
     }

@@ -43,8 +43,8 @@ QStringList storedNumbers(TDM1 &dm, int count)
         const bool client = pick == 2;
         const QString column = client ? u"TEL"_s : (pick == 0 ? u"MobileTEL"_s : u"OfficeTEL"_s);
         QSqlQuery q = dm.ADOQuery1();
-        q.prepare(u"SELECT %1 FROM %2 WHERE Num = ?"_s.arg(
-            column, client ? u"ClientData"_s : u"LinkMan"_s));
+        q.prepare(u"SELECT %1 FROM %2 WHERE Num = ?"_s.arg(column, client ? u"ClientData"_s
+                                                                          : u"LinkMan"_s));
         q.addBindValue(int(random.bounded(1, (client ? clients : contacts) + 1)));
         if (q.exec() && q.next() && CallerIdentity::hasDigit(q.value(0).toString()))
             numbers << q.value(0).toString();
@@ -61,7 +61,8 @@ QStringList unknownNumbers(int count)
         if (i % 2)
             numbers << u"19%1"_s.arg(random.bounded(100000000, 999999999));
         else
-            numbers << u"0%1%2"_s.arg(random.bounded(310, 999)).arg(random.bounded(1000000, 9999999));
+            numbers
+                << u"0%1%2"_s.arg(random.bounded(310, 999)).arg(random.bounded(1000000, 9999999));
     }
     return numbers;
 }
@@ -100,8 +101,8 @@ int main(int argc, char *argv[])
     const QList<double> hit = timings(dm, hits, CallerIdentity::Search::Indexed);
     const QList<double> miss = timings(dm, misses, CallerIdentity::Search::Indexed);
     // The plain rule reads every row: a few numbers tell its speed.
-    const QList<double> scan = timings(dm, hits.mid(0, 5) + misses.mid(0, 5),
-                                       CallerIdentity::Search::Scan);
+    const QList<double> scan =
+        timings(dm, hits.mid(0, 5) + misses.mid(0, 5), CallerIdentity::Search::Scan);
     std::printf("identify_hit_median_us %.0f\n", percentile(hit, 0.5));
     std::printf("identify_hit_p99_us %.0f\n", percentile(hit, 0.99));
     std::printf("identify_miss_median_us %.0f\n", percentile(miss, 0.5));

@@ -28,8 +28,7 @@ QString LineDisplay::text() const
 CallHandler::CallHandler(CallInPopups *popups, QObject *parent)
     : QObject(parent)
     , m_popups(popups)
-{
-}
+{}
 
 CallHandler::LineCall &CallHandler::lineFor(const QString &line, const QString &callId)
 {

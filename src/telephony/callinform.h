@@ -16,8 +16,8 @@ class QToolButton;
 struct IncomingCall
 {
     QDateTime callTime;
-    QString region;      // from LookupPhoneRegion
-    QString number;      // as received
+    QString region; // from LookupPhoneRegion
+    QString number; // as received
     QString clientName;
     QString contactKey = QStringLiteral("0"); // the contact's Num as text, "0" for none
     QString contactName;

@@ -21,9 +21,8 @@ bool findCall(TDM1 &dm, const QString &callId, Stored *stored, bool *found, QStr
 {
     QSqlQuery query(dm.database().connection());
     // The server's unique index keeps the cursors' code-point order.
-    const QString column = dm.database().engine() == SqlEngine::PostgreSQL
-                               ? u"CallID COLLATE \"C\""_s
-                               : u"CallID"_s;
+    const QString column =
+        dm.database().engine() == SqlEngine::PostgreSQL ? u"CallID COLLATE \"C\""_s : u"CallID"_s;
     const BoundSql sql{u"SELECT Num, Dates FROM ClientVisit WHERE %1 = :id"_s.arg(column),
                        {{u":id"_s, callId}}};
     if (!execBound(query, sql, error))

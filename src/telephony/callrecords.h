@@ -23,7 +23,7 @@ struct Record
     QString relationMode;
     QString number; // PhoneNum, as received or dialled
     QString personnel;
-    QString callId;  // empty for a call without one (the call test)
+    QString callId;   // empty for a call without one (the call test)
     QVariant minutes; // PhoneTime; null until the call has ended
 };
 

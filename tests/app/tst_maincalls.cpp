@@ -71,10 +71,9 @@ void TestMainCalls::init()
     writeSetting(Setting::CallInShowVisit, u"0"_s);
     m_main = std::make_unique<TMainForm>();
     m_main->setLoginDialog(new TLoadForm(&m_main->session(), m_main.get()));
-    m_main->windows()->registerChildWindow(WindowTag::ClientList, u"TClientListForm"_s,
-                                           [](QWidget *owner) {
-                                               return new TClientListForm(owner);
-                                           });
+    m_main->windows()->registerChildWindow(
+        WindowTag::ClientList, u"TClientListForm"_s,
+        [](QWidget *owner) { return new TClientListForm(owner); });
 }
 
 void TestMainCalls::cleanup()
@@ -240,8 +239,8 @@ void TestMainCalls::wholeCallThroughTheRealServer()
     // The call is in the client's visits, which the client cursor now holds.
     QCOMPARE(m_f->dm().ADODataSet1->value(u"CoName"_s).toString(), client);
     SharedCursor *visits = m_f->dm().ADODataSet4;
-    const QVariant record = m_f->scalar(u"SELECT max(Num) FROM ClientVisit WHERE PhoneNum = ?"_s,
-                                        {number});
+    const QVariant record =
+        m_f->scalar(u"SELECT max(Num) FROM ClientVisit WHERE PhoneNum = ?"_s, {number});
     QVERIFY(visits->locateKey(record));
     QCOMPARE(visits->value(u"RelationMode"_s).toString(), u"客户来电"_s);
     QVERIFY(visits->value(u"PhoneTime"_s).isNull());

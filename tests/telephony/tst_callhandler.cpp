@@ -125,8 +125,11 @@ QStringList TestCallHandler::records()
         if (dates != q.value(1).toDateTime() || q.value(7).toString() != u"zhang"_s ||
             !q.value(8).toString().isEmpty() || !q.value(9).toString().isEmpty())
             found << u"odd row"_s;
-        found << QStringList{QString::number(t0().secsTo(dates)), q.value(2).toString(),
-                             q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+        found << QStringList{QString::number(t0().secsTo(dates)),
+                             q.value(2).toString(),
+                             q.value(3).toString(),
+                             q.value(4).toString(),
+                             q.value(5).toString(),
                              q.value(6).isNull() ? u"-"_s : q.value(6).toString()}
                      .join(u'|');
     }
@@ -138,24 +141,21 @@ void TestCallHandler::sequences_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("expected");
     const QString in = u"客户来电"_s, out = u"电话联系客户"_s;
-    auto row = [](int secs, const QString &relation, const QString &client,
-                  const QString &contact, const QString &number, const QString &minutes) {
-        return QStringList{QString::number(secs), relation, client, contact, number, minutes}
-            .join(u'|');
+    auto row = [](int secs, const QString &relation, const QString &client, const QString &contact,
+                  const QString &number, const QString &minutes) {
+        return QStringList{QString::number(secs), relation, client, contact, number, minutes}.join(
+            u'|');
     };
     const QString mobile = u"13800138000"_s;
-    QTest::newRow("answered, 30 s") << QStringList{u"0 callin 1 13800138000"_s,
-                                                  u"5 hookoff 1"_s, u"30 hookon 1"_s}
-                                    << QStringList{row(0, in, u"华南电子"_s, u"张伟"_s, mobile,
-                                                       u"1"_s)};
-    QTest::newRow("answered, 60 s") << QStringList{u"0 callin 1 13800138000"_s,
-                                                  u"2 hookoff 1"_s, u"60 hookon 1"_s}
-                                    << QStringList{row(0, in, u"华南电子"_s, u"张伟"_s, mobile,
-                                                       u"2"_s)};
-    QTest::newRow("answered, 130 s") << QStringList{u"0 callin 1 13800138000"_s,
-                                                   u"2 hookoff 1"_s, u"130 hookon 1"_s}
-                                     << QStringList{row(0, in, u"华南电子"_s, u"张伟"_s, mobile,
-                                                        u"3"_s)};
+    QTest::newRow("answered, 30 s")
+        << QStringList{u"0 callin 1 13800138000"_s, u"5 hookoff 1"_s, u"30 hookon 1"_s}
+        << QStringList{row(0, in, u"华南电子"_s, u"张伟"_s, mobile, u"1"_s)};
+    QTest::newRow("answered, 60 s")
+        << QStringList{u"0 callin 1 13800138000"_s, u"2 hookoff 1"_s, u"60 hookon 1"_s}
+        << QStringList{row(0, in, u"华南电子"_s, u"张伟"_s, mobile, u"2"_s)};
+    QTest::newRow("answered, 130 s")
+        << QStringList{u"0 callin 1 13800138000"_s, u"2 hookoff 1"_s, u"130 hookon 1"_s}
+        << QStringList{row(0, in, u"华南电子"_s, u"张伟"_s, mobile, u"3"_s)};
     QTest::newRow("unanswered, then lifted and put down")
         << QStringList{u"0 callin 1 13800138000"_s, u"20 noanswer 1"_s, u"300 hookoff 1"_s,
                        u"400 hookon 1"_s}
@@ -199,10 +199,9 @@ void TestCallHandler::lineDisplayFollowsTheLatestCall()
     for (const auto &[step, shown] : steps) {
         play(*m_handler, {step});
         QCOMPARE(m_handler->display(), shown);
-        QCOMPARE(m_handler->display().text(),
-                 shown.state == S::Idle       ? u"空闲"_s
-                 : shown.state == S::Incoming ? u"电话呼入"_s
-                                              : u"电话呼出"_s);
+        QCOMPARE(m_handler->display().text(), shown.state == S::Idle       ? u"空闲"_s
+                                              : shown.state == S::Incoming ? u"电话呼入"_s
+                                                                           : u"电话呼出"_s);
     }
     QCOMPARE(changes.size(), 7); // the answer changed nothing
     QCOMPARE(changes.last().at(0).value<LineDisplay>(), LineDisplay());
@@ -219,9 +218,8 @@ void TestCallHandler::twoLinesKeepTheirOwnRecords()
     QCOMPARE(m_handler->display(), (LineDisplay{S::Incoming, u"13800138000"_s}));
     play(*m_handler, {u"200 hookon 1"_s});
     QVERIFY(!m_handler->display().busy());
-    QCOMPARE(records(),
-             (QStringList{u"0|客户来电|华南电子|张伟|13800138000|4"_s,
-                          u"100|电话联系客户|北方贸易||01062345678|2"_s}));
+    QCOMPARE(records(), (QStringList{u"0|客户来电|华南电子|张伟|13800138000|4"_s,
+                                     u"100|电话联系客户|北方贸易||01062345678|2"_s}));
     // The call test names no line; any line's hang-up ends it.
     m_handler->TMNCCallIn({}, u"13800138000"_s);
     QVERIFY(m_handler->display().busy());
@@ -232,8 +230,8 @@ void TestCallHandler::twoLinesKeepTheirOwnRecords()
 void TestCallHandler::popupsAndBringingForward()
 {
     QSignalSpy forward(m_handler.get(), &CallHandler::bringForwardRequested);
-    play(*m_handler, {u"0 callin 1 13800138000"_s, u"1 callin 2 075586001234"_s,
-                      u"2 callin 3 01062345678"_s});
+    play(*m_handler,
+         {u"0 callin 1 13800138000"_s, u"1 callin 2 075586001234"_s, u"2 callin 3 01062345678"_s});
     QCOMPARE(m_popups->CountVisibleCallInForms(), 2);
     TCallInForm *first = m_popups->CallInForms[0];
     QCOMPARE(first->Customer, u"华南电子"_s);
@@ -266,9 +264,9 @@ void TestCallHandler::numbersWithoutDigitsAndStrangers()
     const int clients = m_f->scalar(u"SELECT count(*) FROM ClientData"_s).toInt();
     play(*m_handler, {u"0 callin 1 anonymous"_s, u"1 noanswer 1"_s, u"2 callin 1 -"_s,
                       u"3 noanswer 1"_s, u"4 callin 1 02088889999"_s});
-    QCOMPARE(records(), (QStringList{u"0|客户来电|未知客户||anonymous|-"_s,
-                                     u"2|客户来电|未知客户||-|-"_s,
-                                     u"4|客户来电|未知客户||02088889999|-"_s}));
+    QCOMPARE(records(),
+             (QStringList{u"0|客户来电|未知客户||anonymous|-"_s, u"2|客户来电|未知客户||-|-"_s,
+                          u"4|客户来电|未知客户||02088889999|-"_s}));
     // The placeholder client was made once.
     QCOMPARE(m_f->scalar(u"SELECT count(*) FROM ClientData"_s).toInt(), clients + 1);
     QCOMPARE(m_popups->CallInForms[0]->PhoneInfo, u"未知"_s);
@@ -308,10 +306,10 @@ void TestCallHandler::aCallLeavesAPendingEditAlone()
     QCOMPARE(m_f->scalar(u"SELECT ClientName FROM ClientVisit WHERE Motif = ?"_s, {u"谈价格"_s})
                  .toString(),
              u"北方贸易"_s);
-    QCOMPARE(m_f->scalar(u"SELECT PhoneTime FROM ClientVisit WHERE PhoneNum = ?"_s,
-                         {u"13800138000"_s})
-                 .toInt(),
-             1);
+    QCOMPARE(
+        m_f->scalar(u"SELECT PhoneTime FROM ClientVisit WHERE PhoneNum = ?"_s, {u"13800138000"_s})
+            .toInt(),
+        1);
 }
 
 void TestCallHandler::twoDesktopsLogOneCall()
@@ -330,8 +328,8 @@ void TestCallHandler::twoDesktopsLogOneCall()
     play(other, {u"100 callin 1 13800138000"_s}, u"mk2x9-18"_s);
     QCOMPARE(records().size(), 2);
     // The database itself refuses a second record of one call.
-    QVERIFY(!m_f->exec(u"INSERT INTO ClientVisit (ClientName, CallID) VALUES (?, ?)"_s,
-                       {u"x"_s, id}));
+    QVERIFY(
+        !m_f->exec(u"INSERT INTO ClientVisit (ClientName, CallID) VALUES (?, ?)"_s, {u"x"_s, id}));
 }
 
 void TestCallHandler::outgoingCallOpensTheVisitEditorOnItsClient()
