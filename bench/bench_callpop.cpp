@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "data/dm1.h"
+#include "percentile.h"
 #include "telephony/callhandler.h"
 #include "telephony/callinform.h"
 #include "telephony/tmncocx.h"
@@ -30,14 +31,6 @@ namespace {
 
 constexpr int Calls = 60;
 const QString BenchUser = u"bench-callpop"_s;
-
-double percentile(QList<double> values, double p)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[qMin(values.size() - 1, qsizetype(p * double(values.size())))];
-}
 
 // Marks the moment a popup's window is first exposed on screen.
 class ExposeWatch : public QObject

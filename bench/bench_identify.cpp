@@ -3,6 +3,7 @@
 // are stored and numbers that are not, beside the plain unindexed rule.
 
 #include "data/dm1.h"
+#include "percentile.h"
 #include "telephony/calleridentity.h"
 
 #include <QCoreApplication>
@@ -16,15 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-double percentile(QList<double> values, double p)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype at = qMin(values.size() - 1, qsizetype(p * double(values.size())));
-    return values[at];
-}
 
 // Numbers exactly as stored in random contacts' mobile and office columns
 // and clients' telephone column.
