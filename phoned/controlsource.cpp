@@ -59,17 +59,24 @@ void ControlSource::serve(QLocalSocket *peer)
 QByteArray ControlSource::command(const QByteArray &raw)
 {
     const QString line = QString::fromUtf8(raw).trimmed();
-    static const QRegularExpression form(u"^([a-z]+) ([0-9]{1,6})(?: (\\S+))?$"_s);
+    // The number is the rest of the line: it may hold blanks.
+    static const QRegularExpression form(u"^([a-z]+) ([0-9]{1,6})(?: (.*))?$"_s);
     const QRegularExpressionMatch m = form.match(line);
     LineEvent::Kind kind;
-    const bool numbered = m.hasMatch() && LineEvent::kindFromName(m.captured(1), &kind) &&
-                          (kind == LineEvent::Kind::CallIn || kind == LineEvent::Kind::CallOut);
+    const bool known = m.hasMatch() && LineEvent::kindFromName(m.captured(1), &kind);
+    const bool numbered =
+        known && (kind == LineEvent::Kind::CallIn || kind == LineEvent::Kind::CallOut);
+    // A withheld caller comes without a number; a dialled call never does.
+    const bool numberWanted = numbered && kind == LineEvent::Kind::CallOut;
     QString why;
-    if (!m.hasMatch() || !LineEvent::kindFromName(m.captured(1), &kind))
+    if (!known)
         why = u"unknown command"_s;
     else if (m.captured(2).toInt() < 1)
         why = u"bad line"_s;
-    else if (numbered && (m.captured(3).isEmpty() || !isAcceptableNumber(m.captured(3))))
+    else if (!numbered && !m.captured(3).isEmpty())
+        why = u"takes no number"_s;
+    else if (numbered &&
+             ((numberWanted && m.captured(3).isEmpty()) || !isAcceptableNumber(m.captured(3))))
         why = u"bad number"_s;
     if (!why.isEmpty()) {
         std::fprintf(stderr, "tavrel-phoned: control: %s: %s\n", qPrintable(why),

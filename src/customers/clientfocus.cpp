@@ -35,9 +35,11 @@ Found focus(TDM1 &dm, const QString &clientName, const QString &contactNum,
             const QString &contactName, const QString &visitTime)
 {
     using namespace Column;
-    // A row being edited keeps its place: a call never takes it away.
+    // A row being edited, or shown in an editor, keeps its place: a call
+    // never takes it away.
     for (const SharedCursor *c : {dm.ADODataSet1, dm.ADODataSet2, dm.ADODataSet4}) {
-        if (c->state() == SharedCursor::State::Edit || c->state() == SharedCursor::State::Insert)
+        if (c->state() == SharedCursor::State::Edit || c->state() == SharedCursor::State::Insert ||
+            c->isHeld())
             return Found::Busy;
     }
     SharedCursor &clients = *dm.ADODataSet1;

@@ -12,7 +12,7 @@ class TDM1;
 namespace ClientFocus {
 
 enum class Found {
-    Busy,    // a row is being edited: nothing moved
+    Busy,    // a row is being edited or shown in an editor: nothing moved
     Nothing, // the client (or none) is shown, no contact or visit selected
     Contact,
     Visit,
@@ -23,7 +23,7 @@ enum class Found {
 // above 0 selects that contact; else a contact name selects the contact of
 // that name; else a visit time selects the visit of exactly that time.
 // Text that is no number or no time ends it quietly. While a client, contact
-// or visit is being edited nothing moves.
+// or visit is being edited, or an editor shows one, nothing moves.
 Found focus(TDM1 &dm, const QString &clientName, const QString &contactNum,
             const QString &contactName, const QString &visitTime);
 

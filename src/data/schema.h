@@ -55,8 +55,9 @@ public:
     // The widest user name the login log and the records a user writes
     // (Log.UserName, ClientVisit.Personnel) hold.
     static constexpr int UserNameWidth = 50;
-    // The telephone server's id of a call (its events carry it).
-    static constexpr int CallIdWidth = 40;
+    // The telephone server's id of a call (its events carry it): as long
+    // as the line protocol allows.
+    static constexpr int CallIdWidth = 64;
 
     static const QList<TableDef> &tables();
     static const TableDef *table(const QString &name); // case-insensitive

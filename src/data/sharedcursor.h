@@ -111,6 +111,11 @@ public:
 
     State state() const { return m_state; }
     bool isModified() const { return m_modified; }
+    // An editor shows the current row: what moves the cursor from outside
+    // (a call) leaves it alone until the editor lets go.
+    void hold() { ++m_holders; }
+    void release() { m_holders = qMax(0, m_holders - 1); }
+    bool isHeld() const { return m_holders > 0; }
     bool append();
     bool edit();
     bool post();
@@ -195,6 +200,7 @@ private:
     Row m_buffer;   // the pending row while editing or inserting
     Row m_original; // its values when the edit began
     bool m_modified = false;
+    int m_holders = 0;
     int m_rowBeforeInsert = -1;
     bool m_discarding = false; // a new row is being dropped
     int m_growth = 0;          // rows announced to views ahead of a move

@@ -59,16 +59,17 @@ QList<BoundSql> searches(const Phones &t, const QString &number, Search search, 
 {
     const bool pg = engine == SqlEngine::PostgreSQL;
     const QString head = u"SELECT %1 FROM %2 "_s.arg(t.selected, t.table);
+    const QString pattern = containing(number);
     if (search == Search::Scan) {
-        // The plain rule: the number as a pattern, every row read.
-        return {{head + u"WHERE "_s + each(t.columns, u"%1 LIKE :p"_s).join(u" OR "_s),
-                 {{u":p"_s, QString(u"%"_s + number + u"%"_s)}}}};
+        // The plain rule, every row read. A "%" or "_" sent as part of a
+        // number is a character like any other, never a wildcard.
+        return {{head + u"WHERE "_s + each(t.columns, u"%1 LIKE :p ESCAPE '\\'"_s).join(u" OR "_s),
+                 {{u":p"_s, pattern}}}};
     }
     // A number stored as it is received: one exact index a column.
     QList<BoundSql> list{
         {each(t.columns, head + u"WHERE %1 = :n"_s).join(u" UNION ALL "_s) + u" LIMIT 1"_s,
          {{u":n"_s, number}}}};
-    const QString pattern = containing(number);
     if (pg) {
         // One trigram index over the columns joined; ILIKE ignores case as
         // SQLite's LIKE does.

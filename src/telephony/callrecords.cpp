@@ -33,10 +33,14 @@ bool findCall(TDM1 &dm, const QString &callId, Stored *stored, bool *found, QStr
     return true;
 }
 
+// Text as the column holds it: cut to its width, and empty text rather
+// than NULL, as a user's own empty entry is stored.
 QString fitted(const QString &text, const QString &column)
 {
     const TableDef *table = Schema::table(ClientVisit::Table);
     const ColumnDef *c = table ? table->column(column) : nullptr;
+    if (text.isEmpty())
+        return u""_s;
     return c && c->width > 0 ? text.left(c->width) : text;
 }
 
@@ -56,12 +60,12 @@ Outcome add(TDM1 &dm, const Record &record, Stored *stored, QString *error)
     const QList<ColumnValue> values{
         {ClientVisit::Dates, time},
         {ClientVisit::Times, time},
-        {ClientVisit::ClientName, record.clientName},
-        {ClientVisit::Principal, record.contactName},
+        {ClientVisit::ClientName, fitted(record.clientName, ClientVisit::ClientName)},
+        {ClientVisit::Principal, fitted(record.contactName, ClientVisit::Principal)},
         {ClientVisit::RelationMode, record.relationMode},
-        {ClientVisit::Remark, QString()},
+        {ClientVisit::Remark, fitted({}, ClientVisit::Remark)},
         {ClientVisit::Personnel, fitted(record.personnel, ClientVisit::Personnel)},
-        {ClientVisit::Motif, QString()},
+        {ClientVisit::Motif, fitted({}, ClientVisit::Motif)},
         {ClientVisit::PhoneNum, fitted(record.number, ClientVisit::PhoneNum)},
         {ClientVisit::PhoneTime, record.minutes},
         {ClientVisit::CallID, named ? QVariant(record.callId) : QVariant()},

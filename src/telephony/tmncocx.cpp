@@ -165,6 +165,16 @@ void TMNC_OCX::raise(const LineEvent &e)
 {
     if (m_chanel != 0 && e.line != m_chanel)
         return;
+    // Raised from the event loop, not from inside the socket's reading: a
+    // handler may open a modal window, whose loop must go on raising the
+    // events that follow (the socket does not report new data to a reader
+    // it is still inside).
+    QMetaObject::invokeMethod(
+        this, [this, e] { deliver(e); }, Qt::QueuedConnection);
+}
+
+void TMNC_OCX::deliver(const LineEvent &e)
+{
     const QString line = QString::number(e.line);
     const QString time = e.time.toString(u"yyyy-MM-dd HH:mm:ss"_s);
     switch (e.kind) {

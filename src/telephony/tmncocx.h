@@ -50,6 +50,7 @@ private:
     void handleLine(const QByteArray &line);
     void lost();
     void raise(const LineEvent &event);
+    void deliver(const LineEvent &event);
 
     QPointer<QTcpSocket> m_socket;
     QTimer m_retry;

@@ -354,7 +354,21 @@ void RecordEditor::showEvent(QShowEvent *event)
         m_mapper->setCurrentIndex(m_cursor->currentRow());
     }
     m_changed.clear();
+    if (m_cursor && m_held != m_cursor) {
+        if (m_held)
+            m_held->release();
+        m_held = m_cursor;
+        m_held->hold();
+    }
     QDialog::showEvent(event);
+}
+
+void RecordEditor::hideEvent(QHideEvent *event)
+{
+    if (m_held)
+        m_held->release();
+    m_held = nullptr;
+    QDialog::hideEvent(event);
 }
 
 bool RecordEditor::eventFilter(QObject *watched, QEvent *event)

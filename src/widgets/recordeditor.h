@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 
 #include <functional>
@@ -57,6 +58,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Checks of the whole row before it is saved; false keeps what was typed.
     virtual bool checkBeforeSave() { return true; }
@@ -85,6 +87,7 @@ private:
     void fieldLeft(QWidget *field);
 
     SharedCursor *m_cursor = nullptr;
+    QPointer<SharedCursor> m_held; // the cursor held while shown
     QDataWidgetMapper *m_mapper;
     RecordNavigator *m_navigator = nullptr;
     QHash<QWidget *, std::function<bool()>> m_checks;

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "common/screenshots.h"
 #include "common/usersfixture.h"
+#include "customers/callatform.h"
 #include "customers/clientlistform.h"
 #include "demodata.h"
 #include "phoneserver.h"
@@ -42,13 +43,13 @@ private slots:
     void connectionFailsOnceThenComesBack();
     void callTestRunsTheIncomingPath();
     void popupClickOpensTheCallersClient();
+    void callsGoOnWhileTheVisitEditorIsOpen();
     void wholeCallThroughTheRealServer();
 
 private:
     void logIn();
     // A port nothing listens on.
     static quint16 freePort();
-    QString callerOf(const QString &contact);
 
     std::unique_ptr<UsersFixture> m_f;
     std::unique_ptr<TMainForm> m_main;
@@ -188,10 +189,40 @@ void TestMainCalls::popupClickOpensTheCallersClient()
     QCOMPARE(m_f->dm().ADODataSet1->recordCount(), 1);
 }
 
-QString TestMainCalls::callerOf(const QString &contact)
+void TestMainCalls::callsGoOnWhileTheVisitEditorIsOpen()
 {
-    return m_f->scalar(u"SELECT MobileTEL FROM LinkMan WHERE LinkManID = ?"_s, {contact})
-        .toString();
+    PhoneServer server;
+    QString error;
+    QVERIFY2(server.listen(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+    writeSetting(Setting::PhoneAddress, u"127.0.0.1:%1"_s.arg(server.port()));
+    writeSetting(Setting::CallInShowVisit, u"-1"_s);
+    CallatForm = new TCallatForm(m_main.get());
+    logIn();
+    QTRY_COMPARE(server.clientCount(), 1);
+
+    // While the editor of the outgoing call is open, a call rings.
+    bool shownDuringEdit = false;
+    int recordsDuringEdit = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (QApplication::activeModalWidget() != CallatForm)
+            return;
+        watch.stop();
+        server.broadcast(LineEvent::Kind::CallIn, 2, u"13800138000"_s);
+        shownDuringEdit =
+            QTest::qWaitFor([&] { return m_main->callInPopups()->CallInForms[0]->isVisible(); });
+
+        recordsDuringEdit = m_f->scalar(u"SELECT count(*) FROM ClientVisit"_s).toInt();
+        CallatForm->reject();
+    });
+    watch.start();
+    server.broadcast(LineEvent::Kind::HookOff, 1, {});
+    server.broadcast(LineEvent::Kind::CallOut, 1, u"13800138000"_s);
+    server.broadcast(LineEvent::Kind::HookOn, 1, {});
+    QTRY_VERIFY(shownDuringEdit);
+    QCOMPARE(recordsDuringEdit, 2);
+    CallatForm = nullptr; // the main window owns it
 }
 
 void TestMainCalls::wholeCallThroughTheRealServer()

@@ -70,6 +70,9 @@ void TestCallerIdentity::identify_data()
     QTest::newRow("blank inside") << u"6655 4433"_s << u"丙公司"_s << u"李四"_s;
     QTest::newRow("two digits") << u"38"_s << u"甲公司"_s << u"张三"_s;
     QTest::newRow("nowhere") << u"13912345678"_s << u"未知客户"_s << QString();
+    // Sent as part of a number, % and _ are characters, not wildcards.
+    QTest::newRow("percent") << u"%138%"_s << u"未知客户"_s << QString();
+    QTest::newRow("underscore") << u"_3800138000"_s << u"未知客户"_s << QString();
     QTest::newRow("with the country code") << u"+8613800138000"_s << u"甲公司"_s << u"张三"_s;
     QTest::newRow("with 0086 and blanks") << u"0086 25 8888 6667"_s << u"甲公司"_s << QString();
 }

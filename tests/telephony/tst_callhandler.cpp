@@ -123,7 +123,9 @@ QStringList TestCallHandler::records()
     while (q.next()) {
         const QDateTime dates = q.value(0).toDateTime();
         if (dates != q.value(1).toDateTime() || q.value(7).toString() != u"zhang"_s ||
-            !q.value(8).toString().isEmpty() || !q.value(9).toString().isEmpty())
+            q.value(8).toString() != u""_s || q.value(9).toString() != u""_s ||
+            q.value(8).isNull() || q.value(9).isNull() || q.value(4).isNull() ||
+            q.value(5).isNull())
             found << u"odd row"_s;
         found << QStringList{QString::number(t0().secsTo(dates)),
                              q.value(2).toString(),
@@ -303,6 +305,15 @@ void TestCallHandler::aCallLeavesAPendingEditAlone()
     QCOMPARE(dm.ADODataSet4->value(u"Motif"_s).toString(), u"谈价格"_s);
     play(*m_handler, {u"40 hookon 1"_s});
     QVERIFY(dm.ADODataSet4->post());
+
+    // An editor merely open on a row holds it as well.
+    CallatForm = new TCallatForm;
+    CallatForm->show();
+    play(*m_handler, {u"100 callin 1 13800138000"_s});
+    QCOMPARE(dm.ADODataSet1->value(u"CoName"_s).toString(), u"北方贸易"_s);
+    CallatForm->hide();
+    play(*m_handler, {u"200 callin 2 13800138000"_s});
+    QCOMPARE(dm.ADODataSet1->value(u"CoName"_s).toString(), u"华南电子"_s);
     QCOMPARE(m_f->scalar(u"SELECT ClientName FROM ClientVisit WHERE Motif = ?"_s, {u"谈价格"_s})
                  .toString(),
              u"北方贸易"_s);

@@ -201,11 +201,16 @@ void TestPhoneServer::badPeersDoNotStopTheServer()
         return socket.readLine().trimmed();
     };
     QCOMPARE(ask("ring 1\n"), "error unknown command"_ba);
-    QCOMPARE(ask("callin 1\n"), "error bad number"_ba);
+    QCOMPARE(ask("callout 1\n"), "error bad number"_ba);
+    QCOMPARE(ask("hookoff 1 123\n"), "error takes no number"_ba);
     QCOMPARE(ask("hookoff 0\n"), "error bad line"_ba);
     QCOMPARE(ask(QByteArray(5000, 'c') + '\n'), "error line too long"_ba);
     QCOMPARE(ask("callin 1 13800138000\n"), "ok"_ba);
-    QTRY_COMPARE(heard.events, QStringList{u"callin 1 13800138000"_s});
+    // A withheld caller, and a number as written with blanks.
+    QCOMPARE(ask("callin 1\n"), "ok"_ba);
+    QCOMPARE(ask("callin 2 138 0013 8000\n"), "ok"_ba);
+    QTRY_COMPARE(heard.events, (QStringList{u"callin 1 13800138000"_s, u"callin 1"_s,
+                                            u"callin 2 138 0013 8000"_s}));
 }
 
 void TestPhoneServer::clientConnectsOnlyToATelephoneServer()
