@@ -19,8 +19,7 @@ KeywordListWindow::Texts contactTexts()
             false,
             u"没有找到任何关于“%1”的联系人记录，请点击确定返回！"_s,
             u"搜索联系人记录失败，请检查所输入的关键词是否正确！"_s,
-            TLinkManForm::Print,
-            TLinkManForm::Export};
+            TLinkManForm::Print};
 }
 } // namespace
 

@@ -16,8 +16,7 @@ KeywordListWindow::Texts visitTexts()
             true,
             u"没有找到任何关于“%1”的客户拜访记录，请点击确定返回！"_s,
             u"搜索客户拜访记录失败，请检查所输入的关键词是否正确！"_s,
-            TVisitForm::Print,
-            TVisitForm::Export};
+            TVisitForm::Print};
 }
 } // namespace
 

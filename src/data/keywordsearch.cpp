@@ -21,11 +21,14 @@ QDate KeywordSearch::readDate(const QString &text)
     return QDate::fromString(text.trimmed(), u"yyyy-MM-dd"_s);
 }
 
-QList<FilterCondition> KeywordSearch::wholeDay(const QString &column, QDate day)
+namespace {
+// The rows of one day, whatever time of day a row holds.
+QList<FilterCondition> wholeDay(const QString &column, QDate day)
 {
     return {{column, FilterOp::GreaterEqual, day.startOfDay()},
             {column, FilterOp::Less, day.addDays(1).startOfDay()}};
 }
+} // namespace
 
 KeywordSearch::Problem KeywordSearch::conditions(const Vocabulary &vocabulary,
                                                  const Request &request,

@@ -41,6 +41,4 @@ public:
 
     // A date typed as "2008-01-01", whatever the system's own format.
     static QDate readDate(const QString &text);
-    // The rows of one day, whatever time of day a row holds.
-    static QList<FilterCondition> wholeDay(const QString &column, QDate day);
 };

@@ -16,7 +16,6 @@ public:
 
     void setContent(QWidget *content);
     QWidget *content() const { return m_content; }
-    QToolButton *titleButton() const { return m_title; }
 
     bool isCollapsed() const { return m_collapsed; }
     void setCollapsed(bool collapsed);

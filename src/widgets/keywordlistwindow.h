@@ -25,8 +25,7 @@ public:
         bool dateFixesOperator = false; // choosing it selects "等于" and locks the operator
         QString notFound;               // "%1" is the key word
         QString failure;
-        int printCode = 0;  // the command code of the print entry
-        int exportCode = 0; // the command code of the export entry
+        int printCode = 0; // the command code of the print entry
     };
 
     explicit KeywordListWindow(const Texts &texts, QWidget *parent = nullptr);
