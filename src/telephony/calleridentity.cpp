@@ -45,6 +45,18 @@ QString containing(const QString &number)
     return u"%"_s + text + u"%"_s;
 }
 
+// Every third trigram of a number, and its last one: what a row holding
+// the number holds for certain.
+QStringList spacedTrigrams(const QString &number)
+{
+    QStringList grams;
+    for (qsizetype at = 0; at + ShortestIndexed <= number.size(); at += ShortestIndexed)
+        grams << number.mid(at, ShortestIndexed);
+    if (number.size() > ShortestIndexed && number.size() % ShortestIndexed)
+        grams << number.right(ShortestIndexed);
+    return grams;
+}
+
 QStringList each(const QStringList &columns, const QString &form)
 {
     QStringList parts;
@@ -53,43 +65,56 @@ QStringList each(const QStringList &columns, const QString &form)
     return parts;
 }
 
-// The statements that look for the number in a table, cheapest first; the
-// first that finds a row answers.
-QList<BoundSql> searches(const Phones &t, const QString &number, Search search, SqlEngine engine)
+// The statement that looks for the number in a table: its branches
+// cheapest first, the first row found answers (any row holding the number
+// will do). One statement, so one round trip to the server.
+BoundSql lookFor(const Phones &t, const QString &number, Search search, SqlEngine engine)
 {
     const bool pg = engine == SqlEngine::PostgreSQL;
     const QString head = u"SELECT %1 FROM %2 "_s.arg(t.selected, t.table);
     const QString pattern = containing(number);
+    BoundSql sql{{}, {{u":p"_s, pattern}}};
+    const QString anyColumnHolds = each(t.columns, u"%1 LIKE :p ESCAPE '\\'"_s).join(u" OR "_s);
     if (search == Search::Scan) {
         // The plain rule, every row read. A "%" or "_" sent as part of a
         // number is a character like any other, never a wildcard.
-        return {{head + u"WHERE "_s + each(t.columns, u"%1 LIKE :p ESCAPE '\\'"_s).join(u" OR "_s),
-                 {{u":p"_s, pattern}}}};
+        sql.text = head + u"WHERE "_s + anyColumnHolds;
+        return sql;
     }
     // A number stored as it is received: one exact index a column.
-    QList<BoundSql> list{
-        {each(t.columns, head + u"WHERE %1 = :n"_s).join(u" UNION ALL "_s) + u" LIMIT 1"_s,
-         {{u":n"_s, number}}}};
+    QStringList branches = each(t.columns, head + u"WHERE %1 = :n"_s);
+    sql.values.insert(u":n"_s, number);
+    // Rows holding every third trigram of the number are few, and the
+    // pattern then keeps those that hold the number itself: a third of the
+    // trigrams' lists is read, which costs about half as much as all.
+    const QStringList grams = spacedTrigrams(number);
     if (pg) {
         // One trigram index over the columns joined; ILIKE ignores case as
-        // SQLite's LIKE does.
-        list << BoundSql{
-            head + u"WHERE (%1) ILIKE :p LIMIT 1"_s.arg(Schema::phoneText(t.table, engine)),
-            {{u":p"_s, pattern}}};
-    } else if (number.size() >= ShortestIndexed) {
-        QString phrase = number;
-        phrase.replace(u"\""_s, u"\"\""_s);
-        list << BoundSql{u"SELECT %1 FROM %2_phones f JOIN %2 t ON t.Num = f.rowid "
-                         "WHERE %2_phones MATCH :q LIMIT 1"_s.arg(
-                             QString(t.selected).replace(u"Num"_s, u"t.Num"_s), t.table),
-                         {{u":q"_s, QString(u"\""_s + phrase + u"\""_s)}}};
+        // SQLite's LIKE does. The whole pattern is checked on the rows found,
+        // outside the index (which would read every trigram of it again);
+        // under three characters there is no trigram, the index answers alone.
+        const QString text = Schema::phoneText(t.table, engine);
+        QString where;
+        for (qsizetype i = 0; i < grams.size(); ++i) {
+            where += u"(%1) ILIKE :g%2 AND "_s.arg(text).arg(i);
+            sql.values.insert(u":g%1"_s.arg(i), containing(grams[i]));
+        }
+        where += (grams.isEmpty() ? u"(%1) ILIKE :p"_s : u"((%1) || '') ILIKE :p"_s).arg(text);
+        branches << head + u"WHERE "_s + where;
+    } else if (grams.isEmpty()) {
+        branches << head + u"WHERE "_s + anyColumnHolds;
     } else {
-        list << BoundSql{head + u"WHERE "_s +
-                             each(t.columns, u"%1 LIKE :p ESCAPE '\\'"_s).join(u" OR "_s) +
-                             u" LIMIT 1"_s,
-                         {{u":p"_s, pattern}}};
+        QStringList phrases;
+        for (const QString &g : grams)
+            phrases << u"\""_s + QString(g).replace(u"\""_s, u"\"\""_s) + u"\""_s;
+        sql.values.insert(u":q"_s, phrases.join(u" AND "_s));
+        branches << u"SELECT %1 FROM %2_phones f JOIN %2 t ON t.Num = f.rowid "
+                    "WHERE %2_phones MATCH :q AND ("_s.arg(
+                        QString(t.selected).replace(u"Num"_s, u"t.Num"_s), t.table) +
+                        each(t.columns, u"t.%1 LIKE :p ESCAPE '\\'"_s).join(u" OR "_s) + u")"_s;
     }
-    return list;
+    sql.text = branches.join(u" UNION ALL "_s) + u" LIMIT 1"_s;
+    return sql;
 }
 
 // The first row of the first statement that finds one: its three values.
@@ -165,13 +190,13 @@ bool IdentifyCaller(TDM1 &dm, const QString &number, Caller *caller, Search sear
     if (const QString national = PhoneNumbers::nationalForm(number); !national.isEmpty())
         forms << national;
     for (const QString &form : std::as_const(forms)) {
-        if (find(dm, searches(contactPhones(), form, search, engine), &row, &ok)) {
+        if (find(dm, {lookFor(contactPhones(), form, search, engine)}, &row, &ok)) {
             caller->contactKey = row[0];
             caller->contactName = row[1];
             caller->clientName = row[2];
             return true;
         }
-        if (ok && find(dm, searches(clientPhones(), form, search, engine), &row, &ok)) {
+        if (ok && find(dm, {lookFor(clientPhones(), form, search, engine)}, &row, &ok)) {
             caller->clientName = row[2];
             return true;
         }
@@ -191,12 +216,13 @@ QString LookupPhoneRegion(TDM1 &dm, const QString &number)
     QStringList row;
     bool ok = true;
     if (number.startsWith(u'0')) {
-        const QString sql =
-            u"SELECT s.SfName, c.Z_csmc, NULL FROM ZoneInfo_Cs c "
-            "JOIN ZoneInfo_Sf s ON c.Z_Sfid = s.ID WHERE c.Z_dhqh = :code LIMIT 1"_s;
         // The three-character code before the four-character one.
-        if (find(dm, {{sql, {{u":code"_s, number.left(3)}}}, {sql, {{u":code"_s, number.left(4)}}}},
-                 &row, &ok))
+        const QString sql =
+            u"SELECT s.SfName, c.Z_csmc, length(c.Z_dhqh) AS w FROM ZoneInfo_Cs c "
+            "JOIN ZoneInfo_Sf s ON c.Z_Sfid = s.ID WHERE c.Z_dhqh IN (:three, :four) "
+            "ORDER BY w LIMIT 1"_s;
+        if (find(dm, {{sql, {{u":three"_s, number.left(3)}, {u":four"_s, number.left(4)}}}}, &row,
+                 &ok))
             return u"固定电话："_s + row[0] + u' ' + row[1];
     } else if (
         find(dm,
