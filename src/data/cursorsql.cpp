@@ -371,16 +371,21 @@ QString nulCharacterMessage()
 
 bool execBound(QSqlQuery &query, const BoundSql &sql, QString *error)
 {
+    query.setForwardOnly(true);
+    if (!query.prepare(sql.text)) {
+        *error = query.lastError().text();
+        return false;
+    }
+    return execPrepared(query, sql, error);
+}
+
+bool execPrepared(QSqlQuery &query, const BoundSql &sql, QString *error)
+{
     for (const QVariant &value : sql.values) {
         if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(u'\0'))) {
             *error = nulCharacterMessage();
             return false;
         }
-    }
-    query.setForwardOnly(true);
-    if (!query.prepare(sql.text)) {
-        *error = query.lastError().text();
-        return false;
     }
     for (auto it = sql.values.cbegin(); it != sql.values.cend(); ++it) {
         // Only the placeholders the text holds: ":a1" is not ":a10".

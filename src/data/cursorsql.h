@@ -133,5 +133,7 @@ class QSqlQuery;
 // Prepares, binds and runs a statement; false with the database's message.
 // Text holding a NUL character is refused before it reaches the database.
 bool execBound(QSqlQuery &query, const BoundSql &sql, QString *error);
+// Binds and runs a statement already prepared with sql.text.
+bool execPrepared(QSqlQuery &query, const BoundSql &sql, QString *error);
 // The message for a value the database cannot store.
 QString nulCharacterMessage();

@@ -160,6 +160,19 @@ QSqlQuery TDM1::ADO_bb() const
     return QSqlQuery(m_database->connection());
 }
 
+QSqlQuery *TDM1::preparedQuery(const QString &text, QString *error)
+{
+    if (const auto found = m_prepared.find(text); found != m_prepared.end())
+        return found->second.get();
+    auto query = std::make_unique<QSqlQuery>(m_database->connection());
+    query->setForwardOnly(true);
+    if (!query->prepare(text)) {
+        *error = query->lastError().text();
+        return nullptr;
+    }
+    return m_prepared.emplace(text, std::move(query)).first->second.get();
+}
+
 bool TDM1::openConnection()
 {
     const QString path =
@@ -238,6 +251,7 @@ void TDM1::DataModuleDestroy()
     for (SharedCursor *c : std::as_const(m_cursors))
         c->close();
     CityList.clear();
+    m_prepared.clear(); // before their connection goes
     m_database->close();
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 
 // The data module: the one connection, every shared cursor the windows bind
@@ -36,6 +37,11 @@ public:
     // Work queries: fresh statements on the data module's connection.
     QSqlQuery ADOQuery1() const;
     QSqlQuery ADO_bb() const;
+    // A statement prepared once and kept for reuse, for the lookups every
+    // telephone call runs: the server then parses and plans it once. Null,
+    // with the reason, when it cannot be prepared. Gone when the module closes.
+    QSqlQuery *preparedQuery(const QString &text, QString *error);
+    void forgetPreparedQuery(const QString &text) { m_prepared.erase(text); }
 
     // The shared cursors, by the names the windows use.
     SharedCursor *ADODataSet1, *ADODataSet2, *ADODataSet3, *ADODataSet4, *ADODataSet5, *ADODataSet6,
@@ -100,6 +106,7 @@ private:
     std::unique_ptr<Database> m_database;
     QList<SharedCursor *> m_cursors;
     QHash<QString, QStringList> m_categoryLists;
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
     QString m_currentUser;
     QString m_connectError;
 };

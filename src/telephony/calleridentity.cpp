@@ -118,21 +118,24 @@ BoundSql lookFor(const Phones &t, const QString &number, Search search, SqlEngin
 }
 
 // The first row of the first statement that finds one: its three values.
+// The statements are kept prepared: every call runs them.
 bool find(TDM1 &dm, const QList<BoundSql> &statements, QStringList *row, bool *ok)
 {
     for (const BoundSql &sql : statements) {
-        QSqlQuery q = dm.ADO_bb();
-        q.setForwardOnly(true);
         QString error;
-        if (!execBound(q, sql, &error)) {
+        QSqlQuery *q = dm.preparedQuery(sql.text, &error);
+        if (!q || !execPrepared(*q, sql, &error)) {
             qWarning("caller identification: %s", qPrintable(error));
+            dm.forgetPreparedQuery(sql.text); // prepared again next time
             *ok = false;
             return false;
         }
-        if (q.next()) {
-            *row = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+        const bool found = q->next();
+        if (found)
+            *row = {q->value(0).toString(), q->value(1).toString(), q->value(2).toString()};
+        q->finish();
+        if (found)
             return true;
-        }
     }
     return false;
 }
