@@ -369,8 +369,23 @@ QString nulCharacterMessage()
     return u"文本中含有空字符（NUL），无法保存到数据库。"_s;
 }
 
+namespace {
+bool holdsNul(const BoundSql &sql)
+{
+    for (const QVariant &value : sql.values) {
+        if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(u'\0')))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 bool execBound(QSqlQuery &query, const BoundSql &sql, QString *error)
 {
+    if (holdsNul(sql)) {
+        *error = nulCharacterMessage();
+        return false;
+    }
     query.setForwardOnly(true);
     if (!query.prepare(sql.text)) {
         *error = query.lastError().text();
@@ -381,11 +396,9 @@ bool execBound(QSqlQuery &query, const BoundSql &sql, QString *error)
 
 bool execPrepared(QSqlQuery &query, const BoundSql &sql, QString *error)
 {
-    for (const QVariant &value : sql.values) {
-        if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(u'\0'))) {
-            *error = nulCharacterMessage();
-            return false;
-        }
+    if (holdsNul(sql)) {
+        *error = nulCharacterMessage();
+        return false;
     }
     for (auto it = sql.values.cbegin(); it != sql.values.cend(); ++it) {
         // Only the placeholders the text holds: ":a1" is not ":a10".
