@@ -58,7 +58,7 @@ void TMainForm::showLine(const LineDisplay &display)
 {
     lbState->setText(display.text());
     lbState->setBlinking(display.busy());
-    ledNumber->display(display.number);
+    ledNumber->display(lcdDigits(display.number));
     tray->setBusy(display.busy());
 }
 

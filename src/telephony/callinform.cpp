@@ -206,10 +206,11 @@ void TCallInForm::showPopup()
     move(area.x() + area.width() - width(), area.y() + area.height() - height() * Slot);
     show(); // WA_ShowWithoutActivating: the focus stays where the user is typing
 
-    ledNumber->display(PhoneNumber);
+    ledNumber->display(lcdDigits(PhoneNumber));
     lbPhoneInfo->setText(PhoneInfo);
     lbCustomer->setText(Customer);
-    lbLinkMan->setText(LinkManName);
+    // Something to click on for a caller no contact matched.
+    lbLinkMan->setText(LinkManName.isEmpty() ? u"未知联系人"_s : LinkManName);
     lbDateTime->setText(u"来电时间："_s + callTimeText(CallTime));
     if (Timer1->interval() > 0)
         Timer1->start();
@@ -309,6 +310,16 @@ void CallInPopups::LoadCallInSettings()
         for (TCallInForm *popup : CallInForms)
             popup->setAutoCloseSeconds(seconds);
     }
+}
+
+QString lcdDigits(const QString &number)
+{
+    QString shown;
+    for (const QChar c : number) {
+        if (c.isDigit() || c == u'-' || c == u' ')
+            shown += c;
+    }
+    return shown;
 }
 
 bool CallInPopups::showCall(const IncomingCall &call)

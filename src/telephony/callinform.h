@@ -75,6 +75,10 @@ private:
     QLabel *m_shape; // the background picture, which also gives the window its outline
 };
 
+// What a seven-segment display can show of a number: its digits, dashes and
+// blanks ("anonymous" shows nothing, "+86…" its digits).
+QString lcdDigits(const QString &number);
+
 // The two incoming-call popups of the program, in creation order.
 class CallInPopups : public QObject
 {

@@ -55,6 +55,8 @@ private slots:
 
     void popupWindowAndPictures();
     void labelsShowTheCall();
+    void aStrangersCall_data();
+    void aStrangersCall();
     void twoCallsStackAndAThirdFindsNoPopup();
     void closingLetsTheUpperDown_data();
     void closingLetsTheUpperDown();
@@ -136,6 +138,32 @@ void TestCallInForm::popupWindowAndPictures()
     for (const QPoint corner : {QPoint(0, 0), QPoint(349, 0), QPoint(0, 223), QPoint(349, 223),
                                 QPoint(351, 112), QPoint(175, 225)})
         QVERIFY2(!outline.contains(corner), qPrintable(u"%1,%2"_s.arg(corner.x()).arg(corner.y())));
+}
+
+void TestCallInForm::aStrangersCall_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("withheld") << QString() << QString();
+    QTest::newRow("letters") << u"anonymous"_s << QString();
+    QTest::newRow("plus") << u"+8613800138000"_s << u"8613800138000"_s;
+    QTest::newRow("dash and blank") << u"0755-8600 1234"_s << u"0755-8600 1234"_s;
+}
+
+void TestCallInForm::aStrangersCall()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, shown);
+    // The display draws only what it has segments for.
+    QCOMPARE(lcdDigits(number), shown);
+    IncomingCall call = sampleCall();
+    call.number = number;
+    call.contactKey = u"0"_s;
+    call.contactName.clear();
+    QVERIFY(m_popups->showCall(call));
+    // A caller no contact matched still has a name to click.
+    QCOMPARE(popup(0)->lbLinkMan->text(), u"未知联系人"_s);
+    QCOMPARE(popup(0)->PhoneNumber, number);
 }
 
 void TestCallInForm::labelsShowTheCall()
