@@ -168,7 +168,6 @@ private:
     CallInPopups *m_popups;
     CallHandler *m_calls;
     QPointer<TfrmCallTest> m_callTest;
-    bool m_phoneConnected = false;
 };
 
 extern TMainForm *MainForm;

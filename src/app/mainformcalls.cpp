@@ -36,7 +36,6 @@ void TMainForm::setUpCalls()
     connect(TMNC, &TMNC_OCX::OnHookOn, m_calls, &CallHandler::TMNCHookOn);
     connect(TMNC, &TMNC_OCX::OnNoAnswer, m_calls, &CallHandler::TMNCNoAnswer);
     connect(TMNC, &TMNC_OCX::connectionChanged, this, [this](bool connected) {
-        m_phoneConnected = connected;
         statusPanes->setHardwareState(connected);
         // A hang-up lost with the link must not leave the line busy.
         if (!connected)
@@ -66,11 +65,11 @@ bool TMainForm::ConnectPhoneServer()
 {
     TMNC->setChanel(readIntSetting(Setting::PhoneChanel));
     TMNC->setRetryInterval(RetryIntervalMs);
-    m_phoneConnected = TMNC->ConnectServer(readSetting(Setting::PhoneAddress)) != 0;
-    statusPanes->setHardwareState(m_phoneConnected);
-    if (!m_phoneConnected)
+    const bool connected = TMNC->ConnectServer(readSetting(Setting::PhoneAddress)) != 0;
+    statusPanes->setHardwareState(connected);
+    if (!connected)
         TDM1::ShowMsgBox(u"连接到电话服务器失败，请检查设置！"_s, 0);
-    return m_phoneConnected;
+    return connected;
 }
 
 void TMainForm::LoadCallInSettings()

@@ -90,10 +90,8 @@ void CallHandler::TMNCCallIn(const QString &sLocalNum, const QString &sCallInNum
 void CallHandler::TMNCHookOff(const QString &sLocalNum, const QString &, const QString &sCallID)
 {
     LineCall &call = lineFor(sLocalNum, sCallID);
-    if (call.InCall)
-        return updateDisplay(); // the incoming call is answered
-    call.lifted = true;
-    call.hookOffTime = Clock::now();
+    if (!call.InCall)
+        call.hookOffTime = Clock::now(); // lifted to dial; else the call is answered
     updateDisplay();
 }
 

@@ -39,7 +39,6 @@ public:
     {
         bool InCall = false;         // rang, not yet ended
         bool CallOutPending = false; // dialled, not yet put down
-        bool lifted = false;         // handset off without a call
         QString CallOutNumber;
         QString number; // shown
         QString callId;
