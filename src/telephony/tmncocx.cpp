@@ -26,10 +26,11 @@ TMNC_OCX::~TMNC_OCX()
     DisconnectServer();
 }
 
-bool TMNC_OCX::parseHost(const QString &text, QString *host, quint16 *port)
+bool TMNC_OCX::parseHost(const QString &text, QString *host, quint16 *port,
+                         quint16 defaultPort)
 {
     const QString t = text.trimmed();
-    *port = LineEvent::DefaultPort;
+    *port = defaultPort;
     const int colon = t.lastIndexOf(u':');
     // An IPv6 address without a port has colons of its own.
     if (colon > 0 && t.count(u':') == 1) {

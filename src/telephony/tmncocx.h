@@ -31,9 +31,10 @@ public:
     int chanel() const { return m_chanel; }
     void setRetryInterval(int ms);
 
-    // Splits "host[:port]" (port 6130 when none is named); false when it
+    // Splits "host[:port]" (defaultPort when none is named); false when it
     // names no host or no port number.
-    static bool parseHost(const QString &text, QString *host, quint16 *port);
+    static bool parseHost(const QString &text, QString *host, quint16 *port,
+                          quint16 defaultPort = LineEvent::DefaultPort);
 
 signals:
     void OnCallIn(const QString &sLocalNum, const QString &sCallInNum, const QString &sCallID);
