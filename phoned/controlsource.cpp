@@ -2,6 +2,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -46,7 +47,7 @@ void ControlSource::serve(QLocalSocket *peer)
                 peer->disconnectFromServer();
                 return;
             }
-            peer->write(command(line));
+            peer->write(command(line, peer));
         }
         if (peer->bytesAvailable() > LineEvent::MaxLineBytes) {
             std::fprintf(stderr, "tavrel-phoned: control: oversized command dropped\n");
@@ -56,9 +57,22 @@ void ControlSource::serve(QLocalSocket *peer)
     });
 }
 
-QByteArray ControlSource::command(const QByteArray &raw)
+QByteArray ControlSource::command(const QByteArray &raw, QLocalSocket *peer)
 {
     const QString line = QString::fromUtf8(raw).trimmed();
+    static const QRegularExpression dialing(u"^dial ([0-9]{1,6}) (.+)$"_s);
+    if (const QRegularExpressionMatch m = dialing.match(line); m.hasMatch() && m_dialer) {
+        // Answered when the telephone system has taken the dial or not.
+        const QPointer<QLocalSocket> asking = peer;
+        m_dialer(m.captured(1).toInt(), m.captured(2), [asking](const QString &error) {
+            if (!asking)
+                return;
+            if (!error.isEmpty())
+                std::fprintf(stderr, "tavrel-phoned: control: dial: %s\n", qPrintable(error));
+            asking->write(error.isEmpty() ? QByteArray("ok\n") : "error " + error.toUtf8() + '\n');
+        });
+        return {};
+    }
     // The number is the rest of the line: it may hold blanks.
     static const QRegularExpression form(u"^([a-z]+) ([0-9]{1,6})(?: (.*))?$"_s);
     const QRegularExpressionMatch m = form.match(line);

@@ -7,7 +7,8 @@ class QLocalSocket;
 
 // The local control socket tavrel-phone talks to: one command a line,
 // "callin 1 13800138000", "hookoff 1", …; each is answered "ok" or
-// "error <why>". Only the local user's programs reach it.
+// "error <why>". "dial 8001 13800138000" asks the dialer to ring line 8001
+// and connect it to the number. Only the local user's programs reach it.
 class ControlSource : public EventSource
 {
     Q_OBJECT
@@ -19,10 +20,14 @@ public:
 
     static QString defaultName();
 
+    using Dialer = std::function<void(int line, const QString &number, const DialDone &done)>;
+    void setDialer(const Dialer &dialer) { m_dialer = dialer; }
+
 private:
     void serve(QLocalSocket *peer);
-    QByteArray command(const QByteArray &line);
+    QByteArray command(const QByteArray &line, QLocalSocket *peer);
 
     QString m_name;
     QLocalServer *m_server;
+    Dialer m_dialer;
 };

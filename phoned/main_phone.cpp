@@ -1,5 +1,6 @@
 // tavrel-phone: drives tavrel-phoned's control socket (callin, callout,
-// hookoff, hookon, noanswer) and watches what a desktop receives (monitor).
+// hookoff, hookon, noanswer), asks it to dial (dial) and watches what a
+// desktop receives (monitor).
 
 #include "controlsource.h"
 #include "telephony/lineevent.h"
@@ -87,13 +88,15 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"tavrel-phone"_s);
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        u"Reports line events to tavrel-phoned, or prints those a desktop receives.\n"
+        u"Reports line events to tavrel-phoned, asks it to dial, or prints the events a "
+        "desktop receives.\n"
         "  callin NUMBER | callout NUMBER | hookoff | hookon | noanswer   [--line L]\n"
+        "  dial NUMBER [--line L]\n"
         "  monitor [--host HOST:PORT] [--line L]"_s);
     parser.addHelpOption();
     parser.addPositionalArgument(u"command"_s,
-                                 u"callin, callout, hookoff, hookon, noanswer or monitor"_s);
-    parser.addPositionalArgument(u"number"_s, u"the number, for callin and callout"_s,
+                                 u"callin, callout, hookoff, hookon, noanswer, dial or monitor"_s);
+    parser.addPositionalArgument(u"number"_s, u"the number, for callin, callout and dial"_s,
                                  u"[number]"_s);
     const QCommandLineOption lineOption(u"line"_s, u"The line (default 1; for monitor 0, all)."_s,
                                         u"L"_s);
@@ -119,9 +122,11 @@ int main(int argc, char *argv[])
     if (command == u"monitor"_s)
         return monitor(parser.value(hostOption), line);
     LineEvent::Kind kind;
-    if (!LineEvent::kindFromName(command, &kind))
+    const bool dialing = command == u"dial"_s;
+    if (!dialing && !LineEvent::kindFromName(command, &kind))
         parser.showHelp(2);
-    const bool numbered = kind == LineEvent::Kind::CallIn || kind == LineEvent::Kind::CallOut;
+    const bool numbered =
+        dialing || kind == LineEvent::Kind::CallIn || kind == LineEvent::Kind::CallOut;
     if (numbered != (args.size() == 2))
         return fail(numbered ? u"%1 wants a number"_s.arg(command)
                              : u"%1 takes no number"_s.arg(command));

@@ -1,5 +1,6 @@
 // tavrel-phoned: the telephone server the desktops connect to.
 
+#include "amisource.h"
 #include "controlsource.h"
 #include "phoneserver.h"
 #include "telephony/tmncocx.h"
@@ -29,8 +30,30 @@ int main(int argc, char *argv[])
                                      u"Name or path of the local control socket tavrel-phone "
                                      "uses (default %1)."_s.arg(ControlSource::defaultName()),
                                      u"NAME"_s, ControlSource::defaultName());
-    parser.addOption(listen);
-    parser.addOption(control);
+    const QCommandLineOption allow(
+        u"allow"_s,
+        u"A network desktops may connect from, as an address with an optional /bits "
+        "(repeatable; default loopback only)."_s,
+        u"CIDR"_s);
+    const QCommandLineOption ami(
+        u"ami"_s,
+        u"Follow an Asterisk PBX through its manager interface (default port %1)."_s.arg(
+            AmiSource::DefaultPort),
+        u"HOST[:PORT]"_s);
+    const QCommandLineOption amiUser(u"ami-user"_s, u"The manager user."_s, u"USER"_s);
+    const QCommandLineOption amiSecretFile(
+        u"ami-secret-file"_s, u"A file only its owner may read holding the manager secret."_s,
+        u"FILE"_s);
+    const QCommandLineOption amiChannel(
+        u"ami-channel"_s,
+        u"The channel a dial rings, {line} standing for the extension (default PJSIP/{line})."_s,
+        u"TEMPLATE"_s, u"PJSIP/{line}"_s);
+    const QCommandLineOption amiContext(
+        u"ami-context"_s,
+        u"The dialplan context a dialled number goes through (default from-internal)."_s,
+        u"CONTEXT"_s, u"from-internal"_s);
+    parser.addOptions(
+        {listen, control, allow, ami, amiUser, amiSecretFile, amiChannel, amiContext});
     parser.process(app);
 
     QString host;
@@ -42,12 +65,60 @@ int main(int argc, char *argv[])
         return 2;
     }
     PhoneServer server;
-    ControlSource source(parser.value(control));
-    server.addSource(&source);
+    if (parser.isSet(allow)) {
+        QList<PhoneServer::Subnet> allowed;
+        for (const QString &text : parser.values(allow)) {
+            const PhoneServer::Subnet subnet = QHostAddress::parseSubnet(text);
+            if (subnet.first.isNull()) {
+                std::fprintf(stderr,
+                             "tavrel-phoned: --allow wants an address or a network, "
+                             "such as 192.168.1.0/24: %s\n",
+                             qPrintable(text));
+                return 2;
+            }
+            allowed.append(subnet);
+        }
+        server.setAllowed(allowed);
+    }
+    QList<EventSource *> sources;
+    auto *controlSource = new ControlSource(parser.value(control), &server);
+    controlSource->setDialer(
+        [&server](int line, const QString &number, const EventSource::DialDone &done) {
+            server.dial(line, number, done);
+        });
+    sources.append(controlSource);
     QString error;
-    if (!server.listen(address, port, &error) || !source.start(&error)) {
+    if (parser.isSet(ami)) {
+        QString amiHost;
+        quint16 amiPort = 0;
+        QString secret;
+        if (!TMNC_OCX::parseHost(parser.value(ami), &amiHost, &amiPort, AmiSource::DefaultPort)) {
+            std::fprintf(stderr, "tavrel-phoned: --ami wants HOST[:PORT]\n");
+            return 2;
+        }
+        if (!parser.isSet(amiUser) || !parser.isSet(amiSecretFile)) {
+            std::fprintf(stderr, "tavrel-phoned: --ami needs --ami-user and --ami-secret-file\n");
+            return 2;
+        }
+        if (!AmiSource::readSecretFile(parser.value(amiSecretFile), &secret, &error)) {
+            std::fprintf(stderr, "tavrel-phoned: %s\n", qPrintable(error));
+            return 2;
+        }
+        auto *source = new AmiSource(amiHost, amiPort, parser.value(amiUser), secret, &server);
+        source->setChannelTemplate(parser.value(amiChannel));
+        source->setContext(parser.value(amiContext));
+        sources.append(source);
+    }
+    if (!server.listen(address, port, &error)) {
         std::fprintf(stderr, "tavrel-phoned: %s\n", qPrintable(error));
         return 1;
+    }
+    for (EventSource *source : std::as_const(sources)) {
+        server.addSource(source);
+        if (!source->start(&error)) {
+            std::fprintf(stderr, "tavrel-phoned: %s\n", qPrintable(error));
+            return 1;
+        }
     }
     std::fprintf(stderr, "tavrel-phoned: listening on %s:%u\n", qPrintable(address.toString()),
                  unsigned(server.port()));

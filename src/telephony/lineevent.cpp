@@ -99,3 +99,25 @@ QString LineEvent::monitorText() const
         text += u' ' + number;
     return text;
 }
+
+QString dialableNumber(const QString &stored)
+{
+    static const QRegularExpression extension(u"(转|分机|ext|x|#)"_s,
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString text = stored;
+    const int cut = text.indexOf(extension);
+    if (cut >= 0)
+        text.truncate(cut);
+    QString number;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if (u >= u'０' && u <= u'９')
+            number += QChar(u'0' + (u - u'０'));
+        else if (u == u'＋')
+            number += u'+';
+        else if (!QStringView(u" \t-.()/（）－\u3000").contains(c))
+            number += c;
+    }
+    static const QRegularExpression dialable(u"^\\+?[0-9]{1,30}$"_s);
+    return dialable.match(number).hasMatch() ? number : QString();
+}

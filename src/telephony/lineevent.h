@@ -37,3 +37,10 @@ struct LineEvent
 
 // A number as a peer may send it: printable, without line breaks, not too long.
 bool isAcceptableNumber(const QString &number);
+
+// The number to dial for a stored one: blanks, dashes, dots, slashes and
+// brackets taken out, and an extension text ("转801", "分机801", "ext. 801",
+// "x801", "#801") cut off; full-width digits count as digits. Empty when
+// what is left is not digits with an optional leading "+", so nothing else
+// ever reaches a telephone system.
+QString dialableNumber(const QString &stored);
