@@ -19,6 +19,7 @@
 #include "telephony/tmncocx.h"
 #include "users/userstore.h"
 #include "widgets/blinkinglabel.h"
+#include "widgets/dialling.h"
 #include "widgets/groupbar.h"
 
 #include <QAction>
@@ -120,6 +121,8 @@ TMainForm::~TMainForm()
     savePlacement();
     if (ActiveSession::get() == &m_session)
         ActiveSession::set(nullptr);
+    Dialling::instance().setDialer({});
+    Dialling::instance().setAvailable(false);
 }
 
 QMdiArea *TMainForm::mdiArea() const

@@ -144,6 +144,8 @@ private:
     void showAbout();
     void setUpCalls();
     void openCallTest();
+    // The 拨号 button of a telephone number field.
+    void dialNumber(const QString &stored);
     // A click on a popup's client or contact.
     void openCallerClient(const QString &customer, const QString &contactKey,
                           const QString &contactName);

@@ -1,5 +1,5 @@
 // The main window's part in call handling: the caller-ID client, the line
-// display, the popups and the call test.
+// display, the popups, the call test and dialling.
 #include "mainform.h"
 
 #include "app/mainactions.h"
@@ -14,6 +14,7 @@
 #include "telephony/calltestform.h"
 #include "telephony/tmncocx.h"
 #include "widgets/blinkinglabel.h"
+#include "widgets/dialling.h"
 
 #include <QAction>
 #include <QDialog>
@@ -44,6 +45,14 @@ void TMainForm::setUpCalls()
     connect(m_calls, &CallHandler::displayChanged, this, &TMainForm::showLine);
     connect(m_calls, &CallHandler::bringForwardRequested, this, &TMainForm::bringForward);
     connect(m_popups, &CallInPopups::clientClicked, this, &TMainForm::openCallerClient);
+
+    Dialling &dialling = Dialling::instance();
+    dialling.setDialer([this](const QString &stored) { dialNumber(stored); });
+    connect(TMNC, &TMNC_OCX::canDialChanged, &dialling, &Dialling::setAvailable);
+    connect(TMNC, &TMNC_OCX::dialAnswered, this, [](const QString &error) {
+        if (!error.isEmpty())
+            TDM1::ShowMsgBox(u"拨号失败：%1"_s.arg(error), 1);
+    });
 
     acTestCallIn = new QAction(u"来电测试"_s, this);
     acTestCallIn->setObjectName(u"acTestCallIn"_s);
@@ -88,6 +97,15 @@ void TMainForm::openCallTest()
     }
     m_callTest->show();
     m_callTest->raise();
+}
+
+void TMainForm::dialNumber(const QString &stored)
+{
+    const QString number = dialableNumber(stored);
+    if (number.isEmpty())
+        TDM1::ShowMsgBox(u"这个号码无法拨打：%1"_s.arg(stored.trimmed()), 1);
+    else if (!TMNC->Dial(number))
+        TDM1::ShowMsgBox(u"拨号失败：%1"_s.arg(u"电话服务器现在不能拨号"_s), 1);
 }
 
 void TMainForm::openCallerClient(const QString &customer, const QString &contactKey,

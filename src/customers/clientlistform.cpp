@@ -12,12 +12,14 @@
 #include "data/dm1.h"
 #include "widgets/collapsiblepanel.h"
 #include "widgets/datagrid.h"
+#include "widgets/dialling.h"
 #include "widgets/listwindow.h"
 #include "widgets/named.h"
 #include "widgets/recordview.h"
 
 #include <QAction>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
@@ -36,6 +38,12 @@ constexpr int ExportCode = 11;
 ListWindow::Command print(const QString &caption, int report)
 {
     return {PrintCode + report, caption, {}, {}, ListWindow::Role::Print, report};
+}
+
+// A one-line field of a record view: a line edit.
+void dialFrom(QWidget *field)
+{
+    Dialling::instance().attach(static_cast<QLineEdit *>(field));
 }
 
 } // namespace
@@ -256,7 +264,7 @@ RecordView *TClientListForm::clientView()
     view->addField(u"客户等级："_s, ClientTier, 1, 2);
     view->addField(u"通迅地址："_s, Address, 2, 0, 2);
     view->addField(u"邮政编码："_s, Postalcode, 2, 2);
-    view->addField(u"电话："_s, TEL, 3, 0);
+    dialFrom(view->addField(u"电话："_s, TEL, 3, 0));
     view->addField(u"传真："_s, FAX, 3, 1);
     view->addField(u"电子邮件："_s, EMail, 3, 2);
     view->addField(u"公司主页："_s, WEBs, 4, 0, 3);
@@ -275,9 +283,9 @@ RecordView *TClientListForm::contactView()
     view->addField(u"职务："_s, Duty, 1, 0);
     view->addField(u"部门："_s, Branch, 1, 1);
     view->addField(u"生日："_s, Birthday, 1, 2);
-    view->addField(u"办公电话："_s, OfficeTEL, 2, 0);
-    view->addField(u"移动电话："_s, MobileTEL, 2, 1);
-    view->addField(u"家庭电话："_s, HomeTEL, 2, 2);
+    dialFrom(view->addField(u"办公电话："_s, OfficeTEL, 2, 0));
+    dialFrom(view->addField(u"移动电话："_s, MobileTEL, 2, 1));
+    dialFrom(view->addField(u"家庭电话："_s, HomeTEL, 2, 2));
     view->addField(u"传真："_s, FAX, 3, 0);
     view->addField(u"电子邮箱："_s, Email, 3, 1);
     view->addField(u"通迅地址："_s, HomeAddress, 3, 2);

@@ -5,6 +5,7 @@
 #include "customers/clientrecords.h"
 #include "data/columns.h"
 #include "data/dm1.h"
+#include "widgets/dialling.h"
 #include "widgets/formgrid.h"
 #include "widgets/memoedit.h"
 #include "widgets/named.h"
@@ -47,6 +48,7 @@ TEditClientForm::TEditClientForm(QWidget *parent)
     RzDBEdit4 = edit(u"RzDBEdit4"_s);
     RzDBEdit4->setValidator(new QIntValidator(0, 999999999, RzDBEdit4));
     RzDBEdit5 = edit(u"RzDBEdit5"_s);
+    Dialling::instance().attach(RzDBEdit5);
     RzDBEdit6 = edit(u"RzDBEdit6"_s);
     RzDBEdit7 = edit(u"RzDBEdit7"_s);
     RzDBEdit8 = edit(u"RzDBEdit8"_s);

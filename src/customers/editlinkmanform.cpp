@@ -5,6 +5,7 @@
 #include "data/columns.h"
 #include "data/dm1.h"
 #include "widgets/datebox.h"
+#include "widgets/dialling.h"
 #include "widgets/formgrid.h"
 #include "widgets/memoedit.h"
 #include "widgets/named.h"
@@ -39,6 +40,8 @@ TEditLinkmanForm::TEditLinkmanForm(QWidget *parent)
     RzDBEdit3 = edit(u"RzDBEdit3"_s);
     RzDBEdit4 = edit(u"RzDBEdit4"_s);
     RzDBEdit5 = edit(u"RzDBEdit5"_s);
+    for (QLineEdit *phone : {RzDBEdit3, RzDBEdit4, RzDBEdit5})
+        Dialling::instance().attach(phone);
     RzDBEdit6 = edit(u"RzDBEdit6"_s);
     RzDBEdit7 = edit(u"RzDBEdit7"_s);
     RzDBEdit8 = edit(u"RzDBEdit8"_s);

@@ -26,8 +26,7 @@ TMNC_OCX::~TMNC_OCX()
     DisconnectServer();
 }
 
-bool TMNC_OCX::parseHost(const QString &text, QString *host, quint16 *port,
-                         quint16 defaultPort)
+bool TMNC_OCX::parseHost(const QString &text, QString *host, quint16 *port, quint16 defaultPort)
 {
     const QString t = text.trimmed();
     *port = defaultPort;
@@ -80,8 +79,17 @@ void TMNC_OCX::DisconnectServer()
         m_socket->abort();
         m_socket->deleteLater();
     }
+    linkDown();
+}
+
+void TMNC_OCX::linkDown()
+{
+    const bool could = canDial();
     const bool was = m_greeted;
     m_greeted = false;
+    m_serverDials = false;
+    if (could)
+        emit canDialChanged(false);
     if (was)
         emit connectionChanged(false);
 }
@@ -112,10 +120,7 @@ void TMNC_OCX::lost()
 {
     if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
         return; // an error the link survived
-    const bool was = m_greeted;
-    m_greeted = false;
-    if (was)
-        emit connectionChanged(false);
+    linkDown();
     if (m_wanted && m_retryMs > 0 && !m_retry.isActive())
         m_retry.start(m_retryMs);
 }
@@ -147,6 +152,7 @@ void TMNC_OCX::handleLine(const QByteArray &line)
     if (!m_greeted) {
         if (line.trimmed() == LineEvent::Greeting) {
             m_greeted = true;
+            m_socket->write("FOLLOW " + QByteArray::number(m_chanel) + '\n');
             emit connectionChanged(true);
         } else {
             qWarning("not a telephone server: %s", line.left(80).trimmed().constData());
@@ -154,12 +160,51 @@ void TMNC_OCX::handleLine(const QByteArray &line)
         }
         return;
     }
-    LineEvent event;
-    QString error;
-    if (LineEvent::fromWire(line, &event, &error))
-        raise(event);
-    else
-        qWarning("telephone server: %s", qPrintable(error));
+    if (line.startsWith("EVENT ")) {
+        LineEvent event;
+        QString error;
+        if (LineEvent::fromWire(line, &event, &error))
+            raise(event);
+        else
+            qWarning("telephone server: %s", qPrintable(error));
+        return;
+    }
+    const QByteArray text = line.trimmed();
+    if (text == "CAN dial")
+        setServerDials(true);
+    else if (text == "DIAL ok")
+        emit dialAnswered({});
+    else if (text.startsWith("DIAL error "))
+        emit dialAnswered(QString::fromUtf8(text.mid(11)));
+    // Anything else is from a newer server and not for us.
+}
+
+void TMNC_OCX::setServerDials(bool dials)
+{
+    const bool could = canDial();
+    m_serverDials = dials;
+    if (canDial() != could)
+        emit canDialChanged(canDial());
+}
+
+void TMNC_OCX::setChanel(int line)
+{
+    const bool could = canDial();
+    m_chanel = line;
+    if (m_greeted && m_socket)
+        m_socket->write("FOLLOW " + QByteArray::number(m_chanel) + '\n');
+    if (canDial() != could)
+        emit canDialChanged(canDial());
+}
+
+bool TMNC_OCX::Dial(const QString &number)
+{
+    const QByteArray text = number.toUtf8();
+    if (!canDial() || text.isEmpty() || text.contains('\n') || text.contains('\r') ||
+        text.size() > LineEvent::MaxNumberLength)
+        return false;
+    m_socket->write("DIAL " + text + '\n');
+    return true;
 }
 
 void TMNC_OCX::raise(const LineEvent &e)

@@ -27,9 +27,16 @@ public:
     void DisconnectServer();
     bool isConnected() const { return m_greeted; }
 
-    void setChanel(int line) { m_chanel = line; }
+    void setChanel(int line);
     int chanel() const { return m_chanel; }
     void setRetryInterval(int ms);
+
+    // Whether the server can dial for the followed line (a telephone system
+    // that dials, and a line of our own to ring).
+    bool canDial() const { return m_greeted && m_serverDials && m_chanel > 0; }
+    // Asks the server to ring the followed line and connect it to `number`;
+    // the answer comes as dialAnswered().
+    bool Dial(const QString &number);
 
     // Splits "host[:port]" (defaultPort when none is named); false when it
     // names no host or no port number.
@@ -44,14 +51,19 @@ signals:
     void OnNoAnswer(const QString &sLocalNum, const QString &sCallID);
     // The link to the telephone server came up or went down.
     void connectionChanged(bool connected);
+    void canDialChanged(bool canDial);
+    // The server's answer to Dial(): empty when it is dialling, else why not.
+    void dialAnswered(const QString &error);
 
 private:
     void startSocket();
     void readLines();
     void handleLine(const QByteArray &line);
     void lost();
+    void linkDown();
     void raise(const LineEvent &event);
     void deliver(const LineEvent &event);
+    void setServerDials(bool dials);
 
     QPointer<QTcpSocket> m_socket;
     QTimer m_retry;
@@ -60,6 +72,7 @@ private:
     int m_chanel = 0;
     int m_retryMs = 0;
     bool m_greeted = false;
+    bool m_serverDials = false;
     bool m_wanted = false;   // connected until DisconnectServer()
     bool m_skipping = false; // inside an oversized line
 };
