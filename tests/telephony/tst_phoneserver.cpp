@@ -1,4 +1,5 @@
 #include "controlsource.h"
+#include "phonedprograms.h"
 #include "phoneserver.h"
 #include "telephony/tmncocx.h"
 
@@ -26,6 +27,31 @@ public:
         emit happened(kind, line, number);
     }
 };
+
+// A telephone system that dials: it notes what it was asked.
+class DiallingSource : public ScriptedSource
+{
+public:
+    bool canDial() const override { return true; }
+    void dial(int line, const QString &number, const DialDone &done) override
+    {
+        dialled << u"%1 %2"_s.arg(line).arg(number);
+        done({});
+    }
+    QStringList dialled;
+};
+
+// Sends a command to a control socket and reads the answer, the event loop
+// running meanwhile.
+QByteArray askControl(const QString &name, const QByteArray &command)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    socket.write(command);
+    for (int i = 0; i < 200 && !socket.canReadLine(); ++i)
+        QTest::qWait(10);
+    return socket.readLine().trimmed();
+}
 
 // What a desktop's client raised, one text per event.
 struct Heard
@@ -76,6 +102,10 @@ private slots:
     void clientConnectsOnlyToATelephoneServer();
     void clientReconnectsAfterRestart();
     void programsEndToEnd();
+    void dialableNumbers_data();
+    void dialableNumbers();
+    void desktopsDialFromTheirLine();
+    void onlyAllowedAddressesConnect();
 };
 
 void TestPhoneServer::wireForm_data()
@@ -192,13 +222,7 @@ void TestPhoneServer::badPeersDoNotStopTheServer()
 
     // Commands: the bad ones are answered with their fault, the good one taken.
     auto ask = [&](const QByteArray &command) {
-        // The server answers from this thread's event loop.
-        QLocalSocket socket;
-        socket.connectToServer(dir.filePath(u"control"_s));
-        socket.write(command);
-        for (int i = 0; i < 200 && !socket.canReadLine(); ++i)
-            QTest::qWait(10);
-        return socket.readLine().trimmed();
+        return askControl(dir.filePath(u"control"_s), command);
     };
     QCOMPARE(ask("ring 1\n"), "error unknown command"_ba);
     QCOMPARE(ask("callout 1\n"), "error bad number"_ba);
@@ -264,52 +288,160 @@ void TestPhoneServer::clientReconnectsAfterRestart()
 
 void TestPhoneServer::programsEndToEnd()
 {
-    const QString bin = QStringLiteral(TAVREL_BIN_DIR);
     QTemporaryDir dir;
-    const QString control = dir.filePath(u"control"_s);
-    QProcess daemon;
-    daemon.start(bin + u"/tavrel-phoned"_s,
-                 {u"--listen"_s, u"127.0.0.1:0"_s, u"--control"_s, control});
-    QVERIFY(daemon.waitForStarted());
-    QString announced;
-    QTRY_VERIFY((announced += QString::fromUtf8(daemon.readAllStandardError()))
-                    .contains(u"listening on"_s));
-    const QString port = QRegularExpression(u":(\\d+)"_s).match(announced).captured(1);
-    QVERIFY(!port.isEmpty());
-
-    QProcess monitor, lineTwo;
-    monitor.start(bin + u"/tavrel-phone"_s, {u"monitor"_s, u"--host"_s, u"127.0.0.1:"_s + port});
-    lineTwo.start(bin + u"/tavrel-phone"_s,
-                  {u"monitor"_s, u"--host"_s, u"127.0.0.1:"_s + port, u"--line"_s, u"2"_s});
-    QVERIFY(monitor.waitForStarted() && lineTwo.waitForStarted());
+    PhonedPrograms programs;
+    QVERIFY(!programs.startDaemon(dir.filePath(u"control"_s)).isEmpty());
+    QProcess *monitor = programs.monitor();
+    QProcess *lineTwo = programs.monitor({u"--line"_s, u"2"_s});
     QTest::qWait(300); // both connected
 
-    auto phone = [&](const QStringList &args) {
-        QProcess p;
-        p.start(bin + u"/tavrel-phone"_s, args + QStringList{u"--control"_s, control});
-        p.waitForFinished();
-        return p.exitCode();
-    };
-    QCOMPARE(phone({u"callin"_s, u"13800138000"_s}), 0);
-    QCOMPARE(phone({u"hookoff"_s}), 0);
-    QCOMPARE(phone({u"hookon"_s}), 0);
-    QCOMPARE(phone({u"callin"_s, u"02588886666"_s, u"--line"_s, u"2"_s}), 0);
-    QCOMPARE(phone({u"noanswer"_s, u"--line"_s, u"2"_s}), 0);
-    QCOMPARE(phone({u"callin"_s}), 1); // no number
-    QCOMPARE(phone({u"hookoff"_s, u"--line"_s, u"x"_s}), 1);
+    QCOMPARE(programs.phone({u"callin"_s, u"13800138000"_s}), 0);
+    QCOMPARE(programs.phone({u"hookoff"_s}), 0);
+    QCOMPARE(programs.phone({u"hookon"_s}), 0);
+    QCOMPARE(programs.phone({u"callin"_s, u"02588886666"_s, u"--line"_s, u"2"_s}), 0);
+    QCOMPARE(programs.phone({u"noanswer"_s, u"--line"_s, u"2"_s}), 0);
+    QCOMPARE(programs.phone({u"callin"_s}), 1); // no number
+    QCOMPARE(programs.phone({u"hookoff"_s, u"--line"_s, u"x"_s}), 1);
+    // Injection alone has no telephone system to dial with.
+    QByteArray said;
+    QCOMPARE(programs.phone({u"dial"_s, u"13800138000"_s}, &said), 1);
+    QVERIFY2(said.contains("can dial"), said.constData());
 
     QByteArray all, two;
-    QTRY_VERIFY((all += monitor.readAllStandardOutput()).count('\n') >= 5);
-    QTRY_VERIFY((two += lineTwo.readAllStandardOutput()).count('\n') >= 2);
+    QTRY_VERIFY((all += monitor->readAllStandardOutput()).count('\n') >= 5);
+    QTRY_VERIFY((two += lineTwo->readAllStandardOutput()).count('\n') >= 2);
     QCOMPARE(all,
              "callin 1 13800138000\nhookoff 1\nhookon 1\ncallin 2 02588886666\nnoanswer 2\n"_ba);
     QCOMPARE(two, "callin 2 02588886666\nnoanswer 2\n"_ba);
 
-    daemon.terminate();
-    daemon.waitForFinished();
-    monitor.waitForFinished();
-    QCOMPARE(monitor.exitCode(), 1); // the server went away
-    lineTwo.waitForFinished();
+    programs.daemon.terminate();
+    programs.daemon.waitForFinished();
+    monitor->waitForFinished();
+    QCOMPARE(monitor->exitCode(), 1); // the server went away
+}
+
+void TestPhoneServer::dialableNumbers_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("dialled");
+    QTest::newRow("mobile") << u"13800138000"_s << u"13800138000"_s;
+    QTest::newRow("separators") << u"(0755) 8600-1234"_s << u"075586001234"_s;
+    QTest::newRow("international") << u"+86 138 0013 8000"_s << u"+8613800138000"_s;
+    QTest::newRow("extension 转") << u"0755-86001234转801"_s << u"075586001234"_s;
+    QTest::newRow("extension 分机") << u"0755-86001234 分机 801"_s << u"075586001234"_s;
+    QTest::newRow("extension ext") << u"021 5555 1234 ext. 12"_s << u"02155551234"_s;
+    QTest::newRow("extension x") << u"02155551234x12"_s << u"02155551234"_s;
+    QTest::newRow("full-width") << u"１３８００１３８０００"_s << u"13800138000"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("letters") << u"call me"_s << QString();
+    QTest::newRow("line break") << u"138\r\nAction: Originate"_s << QString();
+    QTest::newRow("plus inside") << u"138+00"_s << QString();
+    QTest::newRow("too long") << QString(31, u'1') << QString();
+}
+
+void TestPhoneServer::dialableNumbers()
+{
+    QFETCH(QString, stored);
+    QTEST(dialableNumber(stored), "dialled");
+}
+
+void TestPhoneServer::desktopsDialFromTheirLine()
+{
+    PhoneServer server;
+    DiallingSource pbx;
+    server.addSource(&pbx);
+    QTemporaryDir dir;
+    ControlSource control(dir.filePath(u"control"_s));
+    control.setDialer([&](int line, const QString &number, const EventSource::DialDone &done) {
+        server.dial(line, number, done);
+    });
+    server.addSource(&control);
+    QString error;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0, &error));
+    QVERIFY(control.start(&error));
+    const QString address = u"127.0.0.1:%1"_s.arg(server.port());
+
+    // A desktop following its extension may dial from it.
+    TMNC_OCX desktop;
+    desktop.setChanel(8001);
+    QSignalSpy can(&desktop, &TMNC_OCX::canDialChanged);
+    QSignalSpy answers(&desktop, &TMNC_OCX::dialAnswered);
+    QCOMPARE(desktop.ConnectServer(address), short(1));
+    QTRY_VERIFY(desktop.canDial());
+    QCOMPARE(can.last().first().toBool(), true);
+    QVERIFY(desktop.Dial(u"0755-8600 1234"_s));
+    QTRY_COMPARE(answers.size(), 1);
+    QCOMPARE(answers.last().first().toString(), QString());
+    QVERIFY(!desktop.Dial(u"138\nDIAL 110"_s)); // never sent as two requests
+
+    // One following every line has no line of its own to ring.
+    TMNC_OCX watcher;
+    QCOMPARE(watcher.ConnectServer(address), short(1));
+    QTest::qWait(100);
+    QVERIFY(!watcher.canDial());
+
+    // Asked directly: the line followed counts, not one the desktop names.
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(raw.waitForConnected());
+    auto request = [&](const QByteArray &text) {
+        raw.write(text);
+        for (int i = 0; i < 200 && !raw.canReadLine(); ++i)
+            QTest::qWait(10);
+        return raw.canReadLine() ? raw.readLine().trimmed() : QByteArray();
+    };
+    QCOMPARE(request(""), QByteArray(LineEvent::Greeting));
+    QCOMPARE(request(""), "CAN dial"_ba);
+    QCOMPARE(request("DIAL 13800138000\n"), "DIAL error this desktop follows no line"_ba);
+    raw.write("FOLLOW 8002\n");
+    QCOMPARE(request("DIAL 8001;13800138000\n"), "DIAL error not a number that can be dialled"_ba);
+    QCOMPARE(request("DIAL +8613800138000\n"), "DIAL ok"_ba);
+
+    // The control socket dials for any line.
+    QCOMPARE(askControl(dir.filePath(u"control"_s), "dial 8003 021-5555 1234\n"), "ok"_ba);
+    QCOMPARE(askControl(dir.filePath(u"control"_s), "dial 0 123\n"), "error bad line"_ba);
+    QCOMPARE(pbx.dialled, (QStringList{u"8001 075586001234"_s, u"8002 +8613800138000"_s,
+                                       u"8003 02155551234"_s}));
+
+    // Without a telephone system that dials, nothing is offered.
+    PhoneServer plain;
+    QVERIFY(plain.listen(QHostAddress::LocalHost, 0, &error));
+    TMNC_OCX other;
+    other.setChanel(8001);
+    QCOMPARE(other.ConnectServer(u"127.0.0.1:%1"_s.arg(plain.port())), short(1));
+    QTest::qWait(100);
+    QVERIFY(!other.canDial());
+    QVERIFY(!other.Dial(u"13800138000"_s));
+    // The link lost, the button goes.
+    desktop.DisconnectServer();
+    QVERIFY(!desktop.canDial());
+    QCOMPARE(can.last().first().toBool(), false);
+}
+
+void TestPhoneServer::onlyAllowedAddressesConnect()
+{
+    PhoneServer server;
+    const auto allowed = [&](const char *address) {
+        return server.isAllowed(QHostAddress(QString::fromLatin1(address)));
+    };
+    QVERIFY(allowed("127.0.0.1"));
+    QVERIFY(allowed("::1"));
+    QVERIFY(allowed("::ffff:127.0.0.1"));
+    QVERIFY(!allowed("192.168.1.5"));
+    server.setAllowed(
+        {QHostAddress::parseSubnet(u"192.168.1.0/24"_s), QHostAddress::parseSubnet(u"10.1.2.3"_s)});
+    QVERIFY(allowed("192.168.1.5"));
+    QVERIFY(allowed("::ffff:192.168.1.200"));
+    QVERIFY(allowed("10.1.2.3"));
+    QVERIFY(!allowed("10.1.2.4"));
+    QVERIFY(!allowed("127.0.0.1"));
+
+    // A desktop from elsewhere is let go without a word.
+    QString error;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0, &error));
+    TMNC_OCX desktop;
+    QCOMPARE(desktop.ConnectServer(u"127.0.0.1:%1"_s.arg(server.port())), short(0));
+    QCOMPARE(server.clientCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPhoneServer)
