@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "telephony/callhandler.h"
 #include "telephony/callinform.h"
+#include "telephony/callrecords.h"
 #include "telephony/calltestform.h"
 #include "telephony/tmncocx.h"
 #include "users/loadform.h"
@@ -29,6 +30,26 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// A telephone system that dials as asked and reports what the test tells.
+class DiallingPbx : public EventSource
+{
+public:
+    bool start(QString *) override { return true; }
+    bool canDial() const override { return true; }
+    void dial(int line, const QString &number, const DialDone &done) override
+    {
+        dialled << u"%1 %2"_s.arg(line).arg(number);
+        done({});
+    }
+    void send(LineEvent::Kind kind, int line, const QString &number = {})
+    {
+        emit happened(kind, line, number);
+    }
+    QStringList dialled;
+};
+} // namespace
+
 // The main window with the telephone: its link to the telephone server, the
 // call test and the popups, and a whole call through the real programs.
 class TestMainCalls : public QObject
@@ -45,6 +66,7 @@ private slots:
     void popupClickOpensTheCallersClient();
     void callsGoOnWhileTheVisitEditorIsOpen();
     void wholeCallThroughTheRealServer();
+    void dialsFromItsOwnExtension();
 
 private:
     void logIn();
@@ -286,6 +308,60 @@ void TestMainCalls::wholeCallThroughTheRealServer()
     QCOMPARE(visits->value(u"PhoneTime"_s).toInt(), 2);
     server.terminate();
     server.waitForFinished(3000);
+}
+
+void TestMainCalls::dialsFromItsOwnExtension()
+{
+    PhoneServer server;
+    DiallingPbx pbx;
+    server.addSource(&pbx);
+    QString error;
+    QVERIFY2(server.listen(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+    writeSetting(Setting::PhoneAddress, u"127.0.0.1:%1"_s.arg(server.port()));
+    writeSetting(Setting::PhoneChanel, u"8001"_s);
+    logIn();
+    m_main->ShowWindows(tagNumber(WindowTag::ClientList));
+    auto *list = qobject_cast<TClientListForm *>(m_main->windows()->window(WindowTag::ClientList));
+    QVERIFY(list);
+    auto *mobile = list->findChild<QLineEdit *>(u"viewMobileTEL"_s);
+    auto *dial = list->findChild<QAction *>(u"viewMobileTELDial"_s);
+    QVERIFY(mobile && dial);
+    list->FocusClientRecord(u"华南电子"_s, {}, u"张伟"_s, true, {});
+    QTRY_COMPARE(mobile->text(), u"13800138000"_s);
+    QTRY_VERIFY(dial->isVisible());
+    QVERIFY(!list->findChild<QAction *>(u"viewHomeTELDial"_s)->isVisible()); // no number
+    saveScreenshot(list->findChild<QWidget *>(u"contactView"_s), u"contact-view-dial"_s);
+
+    dial->trigger();
+    QTRY_COMPARE(pbx.dialled, QStringList{u"8001 13800138000"_s});
+    // The PBX rings the phone and dials: an outgoing call of this desktop's
+    // extension. Calls of other extensions are not this desktop's to log.
+    pbx.send(LineEvent::Kind::HookOff, 8001);
+    pbx.send(LineEvent::Kind::CallOut, 8001, u"13800138000"_s);
+    pbx.send(LineEvent::Kind::HookOn, 8001);
+    pbx.send(LineEvent::Kind::CallIn, 8002, u"02011112222"_s);
+    pbx.send(LineEvent::Kind::NoAnswer, 8002);
+    pbx.send(LineEvent::Kind::CallIn, 8001, u"02033334444"_s);
+    QTRY_VERIFY(m_main->callInPopups()->CallInForms[0]->isVisible());
+    QCOMPARE(m_f->scalar(u"SELECT RelationMode FROM ClientVisit WHERE PhoneNum = ?"_s,
+                         {u"13800138000"_s})
+                 .toString(),
+             CallRecords::CallOut);
+    QCOMPARE(
+        m_f->scalar(u"SELECT count(*) FROM ClientVisit WHERE PhoneNum = ?"_s, {u"02011112222"_s})
+            .toInt(),
+        0);
+
+    // What is no number is said, and nothing is asked of the PBX.
+    mobile->setText(u"前台转接"_s);
+    dial->trigger();
+    QCOMPARE(m_f->shownTexts().last(), u"这个号码无法拨打：前台转接"_s);
+    QCOMPARE(pbx.dialled.size(), 1);
+
+    // A desktop following every line has no extension to ring.
+    writeSetting(Setting::PhoneChanel, u"0"_s);
+    m_main->LoadCallInSettings();
+    QVERIFY(!dial->isVisible());
 }
 
 QTEST_MAIN(TestMainCalls)
