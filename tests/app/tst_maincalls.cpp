@@ -7,6 +7,7 @@
 #include "customers/clientlistform.h"
 #include "demodata.h"
 #include "phoneserver.h"
+#include "scriptedsources.h"
 #include "settings/settings.h"
 #include "telephony/callhandler.h"
 #include "telephony/callinform.h"
@@ -29,26 +30,6 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-// A telephone system that dials as asked and reports what the test tells.
-class DiallingPbx : public EventSource
-{
-public:
-    bool start(QString *) override { return true; }
-    bool canDial() const override { return true; }
-    void dial(int line, const QString &number, const DialDone &done) override
-    {
-        dialled << u"%1 %2"_s.arg(line).arg(number);
-        done({});
-    }
-    void send(LineEvent::Kind kind, int line, const QString &number = {})
-    {
-        emit happened(kind, line, number);
-    }
-    QStringList dialled;
-};
-} // namespace
 
 // The main window with the telephone: its link to the telephone server, the
 // call test and the popups, and a whole call through the real programs.
@@ -313,7 +294,7 @@ void TestMainCalls::wholeCallThroughTheRealServer()
 void TestMainCalls::dialsFromItsOwnExtension()
 {
     PhoneServer server;
-    DiallingPbx pbx;
+    DiallingSource pbx;
     server.addSource(&pbx);
     QString error;
     QVERIFY2(server.listen(QHostAddress::LocalHost, 0, &error), qPrintable(error));

@@ -1,6 +1,7 @@
 #include "controlsource.h"
 #include "phonedprograms.h"
 #include "phoneserver.h"
+#include "scriptedsources.h"
 #include "telephony/tmncocx.h"
 
 #include <QHostAddress>
@@ -16,30 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A source the test drives directly.
-class ScriptedSource : public EventSource
-{
-public:
-    bool start(QString *) override { return true; }
-    void send(LineEvent::Kind kind, int line, const QString &number = {})
-    {
-        emit happened(kind, line, number);
-    }
-};
-
-// A telephone system that dials: it notes what it was asked.
-class DiallingSource : public ScriptedSource
-{
-public:
-    bool canDial() const override { return true; }
-    void dial(int line, const QString &number, const DialDone &done) override
-    {
-        dialled << u"%1 %2"_s.arg(line).arg(number);
-        done({});
-    }
-    QStringList dialled;
-};
 
 // Sends a command to a control socket and reads the answer, the event loop
 // running meanwhile.
