@@ -1,6 +1,7 @@
 // tavrel-phoned: the telephone server the desktops connect to.
 
 #include "controlsource.h"
+#include "ncidsource.h"
 #include "phoneserver.h"
 #include "telephony/tmncocx.h"
 
@@ -9,6 +10,7 @@
 #include <QHostAddress>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +33,20 @@ int main(int argc, char *argv[])
                                      u"NAME"_s, ControlSource::defaultName());
     parser.addOption(listen);
     parser.addOption(control);
+
+    // NCID: the calls of a caller-ID modem an NCID server serves.
+    const QCommandLineOption ncid(
+        u"ncid"_s,
+        u"Follow the NCID server at HOST[:PORT] (default port %1): the calls of the "
+        "caller-ID modem it serves become line events."_s.arg(NcidSource::DefaultPort),
+        u"HOST[:PORT]"_s);
+    const QCommandLineOption ncidLine(
+        u"ncid-line"_s,
+        u"Report calls on the NCID line LABEL as line N; repeatable. Without one, a LINE "
+        "that is a number is that line, any other line 1."_s,
+        u"LABEL=N"_s);
+    parser.addOptions({ncid, ncidLine});
+
     parser.process(app);
 
     QString host;
@@ -49,6 +65,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tavrel-phoned: %s\n", qPrintable(error));
         return 1;
     }
+
+    // NCID
+    std::unique_ptr<NcidSource> ncidSource;
+    if (parser.isSet(ncid) || parser.isSet(ncidLine)) {
+        ncidSource = std::make_unique<NcidSource>(parser.value(ncid), parser.values(ncidLine));
+        server.addSource(ncidSource.get());
+        if (!ncidSource->start(&error)) {
+            std::fprintf(stderr, "tavrel-phoned: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+
     std::fprintf(stderr, "tavrel-phoned: listening on %s:%u\n", qPrintable(address.toString()),
                  unsigned(server.port()));
     return QCoreApplication::exec();
