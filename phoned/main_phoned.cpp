@@ -61,12 +61,9 @@ int main(int argc, char *argv[])
     ControlSource source(parser.value(control));
     server.addSource(&source);
     QString error;
-    if (!server.listen(address, port, &error) || !source.start(&error)) {
-        std::fprintf(stderr, "tavrel-phoned: %s\n", qPrintable(error));
-        return 1;
-    }
 
-    // NCID
+    // NCID: a wrong configuration stops the server before it takes the
+    // control socket of one already running; a server not up yet does not.
     std::unique_ptr<NcidSource> ncidSource;
     if (parser.isSet(ncid) || parser.isSet(ncidLine)) {
         ncidSource = std::make_unique<NcidSource>(parser.value(ncid), parser.values(ncidLine));
@@ -75,6 +72,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "tavrel-phoned: %s\n", qPrintable(error));
             return 2;
         }
+    }
+
+    if (!server.listen(address, port, &error) || !source.start(&error)) {
+        std::fprintf(stderr, "tavrel-phoned: %s\n", qPrintable(error));
+        return 1;
     }
 
     std::fprintf(stderr, "tavrel-phoned: listening on %s:%u\n", qPrintable(address.toString()),
