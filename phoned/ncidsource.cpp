@@ -3,6 +3,7 @@
 #include "telephony/tmncocx.h"
 #include "version.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpSocket>
 
@@ -48,7 +49,7 @@ QByteArray printable(const QByteArray &line)
         if (uchar(c) < 0x20 || c == 0x7f)
             c = '?';
     }
-    return shown;
+    return QString::fromUtf8(shown).toUtf8(); // what is no UTF-8 shows as such
 }
 
 // "*LINE*POTS*RING*0*" → {LINE: POTS, RING: 0}; the first of a label counts.
@@ -128,7 +129,10 @@ NcidSource::~NcidSource()
 
 bool NcidSource::start(QString *error)
 {
-    if (!TMNC_OCX::parseHost(m_serverText, &m_host, &m_port, DefaultPort) || m_port == 0) {
+    // A colon left in the host is a port with nothing before it, unless the
+    // host is an IPv6 address.
+    if (!TMNC_OCX::parseHost(m_serverText, &m_host, &m_port, DefaultPort) || m_port == 0 ||
+        (m_host.contains(u':') && QHostAddress(m_host).isNull())) {
         *error = u"--ncid wants HOST[:PORT], not \"%1\""_s.arg(m_serverText);
         return false;
     }
@@ -334,14 +338,15 @@ void NcidSource::handleCall(const QByteArray &type, const QByteArray &rest)
 
     if (type == "CID" || type == "OUT") {
         QString number;
-        if (!fields.contains("NMBR") || !decode(fields.value("NMBR"), &number)) {
+        if (!fields.contains("NMBR")) {
             note(u"call without a number, dropped"_s, whole);
             return;
         }
-        const bool withheld = isWithheld(number);
+        const bool utf8 = decode(fields.value("NMBR"), &number);
+        const bool withheld = utf8 && isWithheld(number);
         if (withheld)
             number.clear();
-        if (!isAcceptableNumber(number) || (type == "OUT" && withheld)) {
+        if (!utf8 || !isAcceptableNumber(number) || (type == "OUT" && withheld)) {
             note(u"bad number, call dropped"_s, whole);
             return;
         }
