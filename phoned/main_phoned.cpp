@@ -78,7 +78,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tavrel-phoned: %s\n", qPrintable(error));
         return 1;
     }
-
     std::fprintf(stderr, "tavrel-phoned: listening on %s:%u\n", qPrintable(address.toString()),
                  unsigned(server.port()));
     return QCoreApplication::exec();
