@@ -31,13 +31,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A client may probe a silent server with an empty line after 15 minutes
-// without word from it; one that offers feature set 4 answers "REQ: YO".
+// A client may probe a server it has not heard from for 15 minutes with an
+// empty line, which has no answer: a dead link shows as an error. A server
+// that offers feature set 4 answers "REQ: YO" with "ACK: REQ YO".
 constexpr auto Probe = "\n";
 constexpr auto ProbeYo = "REQ: YO\n";
 
-// How long the kernel lets a link go unanswered before it drops it: what
-// sees a server that vanished without closing the connection.
+// TCP keep-alive: a server that vanished without closing the connection
+// (switched off, unplugged) is noticed after some two minutes of silence.
 constexpr int KeepIdleSeconds = 60;
 constexpr int KeepIntervalSeconds = 15;
 constexpr int KeepProbes = 4;
@@ -75,7 +76,8 @@ bool decode(const QByteArray &bytes, QString *text)
     return text->toUtf8() == bytes;
 }
 
-// What NCID puts in NMBR when the caller gave no number.
+// What NCID puts in NMBR when the caller gave no number; RING when the
+// caller ID never came.
 bool isWithheld(const QString &number)
 {
     static const QStringList forms{u"-"_s,         u"OUT-OF-AREA"_s, u"PRIVATE"_s,
