@@ -2,6 +2,7 @@
 
 #include "amisource.h"
 #include "controlsource.h"
+#include "ncidsource.h"
 #include "phoneserver.h"
 #include "telephony/tmncocx.h"
 
@@ -10,6 +11,7 @@
 #include <QHostAddress>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -52,8 +54,19 @@ int main(int argc, char *argv[])
         u"ami-context"_s,
         u"The dialplan context a dialled number goes through (default from-internal)."_s,
         u"CONTEXT"_s, u"from-internal"_s);
-    parser.addOptions(
-        {listen, control, allow, ami, amiUser, amiSecretFile, amiChannel, amiContext});
+    // NCID: the calls of a caller-ID modem an NCID server serves.
+    const QCommandLineOption ncid(
+        u"ncid"_s,
+        u"Follow the NCID server at HOST[:PORT] (default port %1): the calls of the "
+        "caller-ID modem it serves become line events."_s.arg(NcidSource::DefaultPort),
+        u"HOST[:PORT]"_s);
+    const QCommandLineOption ncidLine(
+        u"ncid-line"_s,
+        u"Report calls on the NCID line LABEL as line N; repeatable. Without one, a LINE "
+        "that is a number is that line, any other line 1."_s,
+        u"LABEL=N"_s);
+    parser.addOptions({listen, control, allow, ami, amiUser, amiSecretFile, amiChannel, amiContext,
+                       ncid, ncidLine});
     parser.process(app);
 
     QString host;
@@ -109,6 +122,18 @@ int main(int argc, char *argv[])
         source->setContext(parser.value(amiContext));
         sources.append(source);
     }
+    // NCID: a wrong configuration stops the server before it takes the
+    // control socket of one already running; a server not up yet does not.
+    std::unique_ptr<NcidSource> ncidSource;
+    if (parser.isSet(ncid) || parser.isSet(ncidLine)) {
+        ncidSource = std::make_unique<NcidSource>(parser.value(ncid), parser.values(ncidLine));
+        server.addSource(ncidSource.get());
+        if (!ncidSource->start(&error)) {
+            std::fprintf(stderr, "tavrel-phoned: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+
     if (!server.listen(address, port, &error)) {
         std::fprintf(stderr, "tavrel-phoned: %s\n", qPrintable(error));
         return 1;
