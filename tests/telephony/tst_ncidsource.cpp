@@ -1,4 +1,5 @@
 #include "ncidsource.h"
+#include "phonedprograms.h"
 
 #include <QFile>
 #include <QProcess>
@@ -422,24 +423,13 @@ void TestNcidSource::programsEndToEnd()
 {
     NcidPeer peer;
     QVERIFY(peer.listen());
-    const QString bin = QStringLiteral(TAVREL_BIN_DIR);
     QTemporaryDir dir;
-    QProcess daemon;
-    daemon.start(bin + u"/tavrel-phoned"_s,
-                 {u"--ncid"_s, peer.address(), u"--listen"_s, u"127.0.0.1:0"_s, u"--control"_s,
-                  dir.filePath(u"control"_s)});
-    QVERIFY(daemon.waitForStarted());
-    QString said;
-    QTRY_VERIFY(
-        (said += QString::fromUtf8(daemon.readAllStandardError())).contains(u"ncid: connected"_s));
+    PhonedPrograms programs;
     const QString port =
-        QRegularExpression(u"listening on [0-9.]+:(\\d+)"_s).match(said).captured(1);
+        programs.startDaemon(dir.filePath(u"control"_s), {u"--ncid"_s, peer.address()});
     QVERIFY(!port.isEmpty());
-
-    QProcess monitor;
-    monitor.start(bin + u"/tavrel-phone"_s,
-                  {u"monitor"_s, u"--host"_s, u"127.0.0.1:"_s + port, u"--line"_s, u"8001"_s});
-    QVERIFY(monitor.waitForStarted());
+    QTRY_VERIFY(peer.connections >= 1);
+    QProcess *monitor = programs.monitor({u"--line"_s, u"8001"_s});
     QTRY_VERIFY(someoneConnectedTo(port.toUShort()));
     QTest::qWait(100); // and taken in by the server
 
@@ -449,13 +439,9 @@ void TestNcidSource::programsEndToEnd()
               cid("8002", "110") + ring("8001", "-1") + end("8001", "CANCEL") +
               end("8002", "CANCEL"));
     QByteArray printed;
-    QTRY_VERIFY((printed += monitor.readAllStandardOutput()).count('\n') >= 5);
+    QTRY_VERIFY((printed += monitor->readAllStandardOutput()).count('\n') >= 5);
     QCOMPARE(printed, "callin 8001 13800138000\nhookoff 8001\nhookon 8001\n"
                       "callin 8001 02588886666\nnoanswer 8001\n"_ba);
-
-    daemon.terminate();
-    QVERIFY(daemon.waitForFinished());
-    QVERIFY(monitor.waitForFinished());
 }
 
 QTEST_GUILESS_MAIN(TestNcidSource)
