@@ -13,6 +13,7 @@
 #include "base/messagebox.h"
 #include "data/dm1.h"
 #include "data/reminderqueries.h"
+#include "sales/salestatistic.h"
 #include "settings/settings.h"
 #include "telephony/callhandler.h"
 #include "telephony/callinform.h"
@@ -123,6 +124,11 @@ TMainForm::~TMainForm()
         ActiveSession::set(nullptr);
     Dialling::instance().setDialer({});
     Dialling::instance().setAvailable(false);
+}
+
+void TMainForm::StatProductSell()
+{
+    recountProductSales();
 }
 
 QMdiArea *TMainForm::mdiArea() const

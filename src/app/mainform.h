@@ -66,6 +66,8 @@ public:
     void logoutUser();
     // Reads the shared lists again; "数据库刷新失败!" on an error.
     void refreshData();
+    // Counts every product's sold quantity again from all order lines.
+    void StatProductSell();
     // Rebuilds the birthday group with today's birthdays.
     void ShowCalendar();
     void OClickBirthday(int contactNum);

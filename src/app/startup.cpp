@@ -12,6 +12,12 @@
 #include "customers/linkmanform.h"
 #include "customers/visitform.h"
 #include "data/dm1.h"
+#include "sales/editproductform.h"
+#include "sales/editsellform.h"
+#include "sales/productlistform.h"
+#include "sales/products.h"
+#include "sales/salescommands.h"
+#include "sales/selllistform.h"
 #include "settings/optionform.h"
 #include "users/editpowerform.h"
 #include "users/loadform.h"
@@ -49,6 +55,16 @@ void registerCustomerWindows(TMainForm *main)
         if (auto *contacts = qobject_cast<TLinkManForm *>(window))
             contacts->LocateLinkMan(contactNum);
     };
+}
+
+void registerSalesWindows(TMainForm *main)
+{
+    WindowRegistry *windows = main->windows();
+    windows->registerChildWindow(WindowTag::Reserve, u"TProducts"_s,
+                                 [](QWidget *owner) { return new TProducts(owner); });
+    windows->registerChildWindow(WindowTag::SellList, u"TSellListForm"_s,
+                                 [](QWidget *owner) { return new TSellListForm(owner); });
+    SalesCommands::install();
 }
 
 int runTavrel(QApplication &app)
@@ -95,6 +111,9 @@ int runTavrel(QApplication &app)
     CallatForm = new TCallatForm(MainForm);
     EditClientForm->openLinkmanEditor = [] { EditLinkmanForm->exec(); };
     EditClientForm->openVisitEditor = [] { CallatForm->exec(); };
+    EditProductForm = new TEditProductForm(MainForm);
+    EditSellForm = new TEditSellForm(MainForm);
+    ProductListForm = new TProductListForm(MainForm);
 
     MainForm->setLoginDialog(LoadForm);
     WindowRegistry *windows = MainForm->windows();
@@ -103,6 +122,7 @@ int runTavrel(QApplication &app)
     windows->registerDialog(WindowTag::SystemLog, LogForm);
     windows->registerDialog(WindowTag::Option, OptionForm);
     registerCustomerWindows(MainForm);
+    registerSalesWindows(MainForm);
 
     // The list windows offer their export entry to users with the right.
     GridOutput::setExportAllowed(&ActiveSession::mayExport);

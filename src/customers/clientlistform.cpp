@@ -396,7 +396,10 @@ void TClientListForm::deleteClient()
         qWarning("client delete failed: %s", qPrintable(error));
         MessageBoxes::show(u"错误"_s, u"内容删除失败！在此之前，可能记录已经被删除！"_s,
                            MessageIcon::Critical);
+        return;
     }
+    if (ordersDeleted)
+        ordersDeleted();
 }
 
 void TClientListForm::DeleteData(SharedCursor *detail, SharedCursor *list)

@@ -52,6 +52,9 @@ public:
     // until a handler is set.
     static inline std::function<void(int code)> orderCommand;
     static inline std::function<void(int code)> bespeakCommand;
+    // After a client was deleted with its orders: the products' sold
+    // quantities are counted again.
+    static inline std::function<void()> ordersDeleted;
 
     explicit TClientListForm(QWidget *parent = nullptr);
 

@@ -123,13 +123,18 @@ bool upgradeToVersion8(QSqlDatabase db, SqlEngine engine, QString *error)
     return execAll(db, SchemaUpgrades::toVersion8(engine), error);
 }
 
+bool upgradeToVersion9(QSqlDatabase db, SqlEngine engine, QString *error)
+{
+    return execAll(db, SchemaUpgrades::toVersion9(engine), error);
+}
+
 // steps()[v - 1] brings a database from version v to v + 1. Version 1 was
 // the tables as they were first made; a new database skips the steps.
 const QList<Step> &steps()
 {
     static const QList<Step> all = {installReferenceData, addReminderIndexes, upgradeToVersion4,
                                     upgradeToVersion5,    upgradeToVersion6,  upgradeToVersion7,
-                                    upgradeToVersion8};
+                                    upgradeToVersion8,    upgradeToVersion9};
     return all;
 }
 

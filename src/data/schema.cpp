@@ -91,7 +91,9 @@ QList<TableDef> defineTables()
           {{u"ProductName"_s}},
           {{u"OrderFormID"_s}, false, true, 4},
           // A client's lines by its name, for the client's delete and rename.
-          {{u"ClientName"_s}, false, true, 6}}},
+          {{u"ClientName"_s}, false, true, 6},
+          // The sold quantities by product name, read from the index alone.
+          {{u"ProductName"_s, u"Number"_s}, false, true, 9}}},
         {u"tb_Client_rc"_s,
          {id(u"NUM"_s),
           in(u"Rc_Type"_s, u"1"_s),

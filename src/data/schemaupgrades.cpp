@@ -100,4 +100,9 @@ QStringList toVersion8(SqlEngine engine)
            Schema::upgradeStatements(8, engine);
 }
 
+QStringList toVersion9(SqlEngine engine)
+{
+    return Schema::upgradeStatements(9, engine);
+}
+
 } // namespace SchemaUpgrades

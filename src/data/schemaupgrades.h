@@ -37,4 +37,8 @@ QStringList toVersion7(SqlEngine engine);
 // id of its call, unique, so a call seen by several desktops is logged once.
 QStringList toVersion8(SqlEngine engine);
 
+// From version 8 to version 9: the order lines' index by product name and
+// quantity, which the product sales statistic reads alone.
+QStringList toVersion9(SqlEngine engine);
+
 } // namespace SchemaUpgrades

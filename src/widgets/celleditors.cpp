@@ -1,5 +1,6 @@
 #include "celleditors.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleValidator>
 #include <QLineEdit>
@@ -139,4 +140,30 @@ QWidget *IntegerEditDelegate::createEditor(QWidget *parent, const QStyleOptionVi
     spin->setAlignment(Qt::AlignCenter);
     spin->setGroupSeparatorShown(true);
     return spin;
+}
+
+ChoiceEditDelegate::ChoiceEditDelegate(const QStringList &choices, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_choices(choices)
+{}
+
+QWidget *ChoiceEditDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                          const QModelIndex &) const
+{
+    auto *box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(m_choices);
+    return box;
+}
+
+void ChoiceEditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    static_cast<QComboBox *>(editor)->setCurrentText(index.data(Qt::DisplayRole).toString());
+}
+
+void ChoiceEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                      const QModelIndex &index) const
+{
+    model->setData(index, static_cast<QComboBox *>(editor)->currentText().trimmed());
 }

@@ -58,3 +58,19 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
 };
+
+// A value typed or picked from a list of choices ("10", "9.5", …).
+class ChoiceEditDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    ChoiceEditDelegate(const QStringList &choices, QObject *parent = nullptr);
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+
+private:
+    QStringList m_choices;
+};

@@ -2,6 +2,7 @@
 
 #include "data/sharedcursor.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -33,8 +34,16 @@ QVariant CursorColumnsModel::data(const QModelIndex &index, int role) const
             return QVariant(column->alignment);
         return QVariant(Formats::alignment(column ? column->format : DisplayFormat::Plain));
     }
+    const bool asksValue = column && !column->placeholder.isEmpty() && [&] {
+        const QVariant v = QIdentityProxyModel::data(index, Qt::EditRole);
+        return v.isNull() || v.toString().isEmpty();
+    }();
+    if (asksValue && role == Qt::ForegroundRole)
+        return QColor(Qt::gray);
     if (role != Qt::DisplayRole)
         return QIdentityProxyModel::data(index, role);
+    if (asksValue)
+        return column->placeholder;
     const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);
     return column ? Formats::text(value, column->format, column->pattern)
                   : Formats::text(value, DisplayFormat::Plain);

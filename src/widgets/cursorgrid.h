@@ -21,6 +21,7 @@ struct GridColumn
     Summary summary = Summary::None;
     QString summaryPattern;  // the footer's text around the figure, "%1" by default
     Qt::Alignment alignment; // none: as the format reads best
+    QString placeholder;     // shown, greyed, where the value is empty
 
     // The same column with its values centred.
     GridColumn centred() const
