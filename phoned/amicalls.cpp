@@ -40,12 +40,10 @@ QString dialledNumber(const QString &text)
 
 int AmiCalls::extensionOf(const QString &channel)
 {
-    // Local channels are the PBX's own plumbing, not phones.
-    static const QRegularExpression phone(u"^([A-Za-z0-9]+)/([0-9]{1,6})-[0-9A-Fa-f;]+$"_s);
+    static const QRegularExpression phone(u"^(PJSIP|SIP|IAX2)/([0-9]{1,6})-[0-9A-Fa-f]+$"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = phone.match(channel);
-    if (!m.hasMatch() || m.captured(1).compare(u"Local"_s, Qt::CaseInsensitive) == 0)
-        return 0;
-    return m.captured(2).toInt();
+    return m.hasMatch() ? m.captured(2).toInt() : 0;
 }
 
 void AmiCalls::expectDial(const QString &uniqueId, int line, const QString &number)
@@ -74,19 +72,31 @@ QList<AmiCalls::Happened> AmiCalls::take(const AmiMessage &e)
     return out;
 }
 
-void AmiCalls::begin(const QString &uniqueId, const Call &call)
+AmiCalls::Call *AmiCalls::callOf(const QString &uniqueId, int *line)
 {
-    m_calls.insert(uniqueId, call);
-    m_busy.insert(call.line, uniqueId);
+    const auto it = m_lineOf.constFind(uniqueId);
+    if (it == m_lineOf.cend())
+        return nullptr;
+    if (line)
+        *line = it.value();
+    const auto call = m_calls.find(it.value());
+    return call == m_calls.end() ? nullptr : &call.value();
 }
 
-void AmiCalls::end(const QString &uniqueId)
+void AmiCalls::begin(int line, const QString &uniqueId, const Call &call)
 {
-    const auto it = m_calls.constFind(uniqueId);
+    Call &c = m_calls[line] = call;
+    c.channels.insert(uniqueId);
+    m_lineOf.insert(uniqueId, line);
+}
+
+void AmiCalls::end(int line)
+{
+    const auto it = m_calls.constFind(line);
     if (it == m_calls.cend())
         return;
-    if (m_busy.value(it->line) == uniqueId)
-        m_busy.remove(it->line);
+    for (const QString &channel : it->channels)
+        m_lineOf.remove(channel);
     m_calls.erase(it);
 }
 
@@ -99,8 +109,8 @@ void AmiCalls::newChannel(const AmiMessage &e, QList<Happened> *out)
     if (const auto dial = m_dials.constFind(uniqueId); dial != m_dials.cend()) {
         // Our Originate rings the user's phone; the call starts when it is
         // picked up.
-        if (!m_busy.contains(dial->line))
-            begin(uniqueId, Call{dial->line, Leg::Dialled, dial->number});
+        if (!m_calls.contains(dial->line))
+            begin(dial->line, uniqueId, Call{Leg::Dialled, dial->number});
         m_dials.erase(dial);
         return;
     }
@@ -113,7 +123,7 @@ void AmiCalls::newState(const AmiMessage &e, QList<Happened> *out)
 {
     const QString uniqueId = e.value(u"Uniqueid"_s);
     const QString state = e.value(u"ChannelState"_s);
-    if (m_calls.contains(uniqueId)) {
+    if (m_lineOf.contains(uniqueId)) {
         if (state == QLatin1StringView(StateUp))
             answered(uniqueId, out);
         return;
@@ -126,9 +136,9 @@ void AmiCalls::newState(const AmiMessage &e, QList<Happened> *out)
 void AmiCalls::startOutgoing(const QString &uniqueId, int line, const QString &exten,
                              QList<Happened> *out)
 {
-    if (m_busy.contains(line))
+    if (m_calls.contains(line))
         return; // a second call on a busy extension is not followed
-    Call call{line, Leg::Outgoing};
+    Call call{Leg::Outgoing};
     out->append({Kind::HookOff, line, {}});
     // The number may only be known once the PBX dials it.
     call.number = dialledNumber(exten);
@@ -136,62 +146,102 @@ void AmiCalls::startOutgoing(const QString &uniqueId, int line, const QString &e
         out->append({Kind::CallOut, line, call.number});
         call.numberSent = true;
     }
-    begin(uniqueId, call);
+    begin(line, uniqueId, call);
 }
 
 void AmiCalls::dialBegin(const AmiMessage &e, QList<Happened> *out)
 {
     // The dialling side: an outgoing call whose number shows only now.
-    const auto from = m_calls.find(e.value(u"Uniqueid"_s));
-    if (from != m_calls.end() && from->leg == Leg::Outgoing && !from->numberSent) {
+    int fromLine = 0;
+    Call *from = callOf(e.value(u"Uniqueid"_s), &fromLine);
+    if (from && from->leg == Leg::Outgoing && !from->numberSent) {
         from->number = dialledNumber(e.value(u"DialString"_s));
         if (from->number.isEmpty())
             from->number = callerNumber(e.value(u"DestCallerIDNum"_s));
         if (!from->number.isEmpty()) {
-            out->append({Kind::CallOut, from->line, from->number});
+            out->append({Kind::CallOut, fromLine, from->number});
             from->numberSent = true;
         }
     }
     // The dialled side: a phone starts ringing.
     const QString destId = e.value(u"DestUniqueid"_s);
     const int line = extensionOf(e.value(u"DestChannel"_s));
-    if (line < 1 || m_calls.contains(destId) || m_busy.contains(line))
+    if (line < 1 || m_lineOf.contains(destId))
         return;
+    QString linkedId = e.value(u"DestLinkedid"_s, e.value(u"Linkedid"_s));
+    if (linkedId.isEmpty())
+        linkedId = e.value(u"Uniqueid"_s);
+    if (const auto busy = m_calls.find(line); busy != m_calls.end()) {
+        // Another phone of the extension rung for the same call joins it.
+        if (busy->leg == Leg::Ringing && !linkedId.isEmpty() && busy->linkedId == linkedId) {
+            busy->channels.insert(destId);
+            m_lineOf.insert(destId, line);
+        }
+        return;
+    }
     QString number = callerNumber(e.value(u"CallerIDNum"_s));
     if (number.isEmpty())
-        number = m_callerOf.value(e.value(u"DestLinkedid"_s, e.value(u"Linkedid"_s)));
-    begin(destId, Call{line, Leg::Ringing, number});
+        number = m_callerOf.value(linkedId);
+    Call call{Leg::Ringing, number};
+    call.linkedId = linkedId;
+    begin(line, destId, call);
     out->append({Kind::CallIn, line, number});
 }
 
 void AmiCalls::dialEnd(const AmiMessage &e, QList<Happened> *out)
 {
     const QString destId = e.value(u"DestUniqueid"_s);
-    const auto it = m_calls.constFind(destId);
-    if (it == m_calls.cend() || it->leg != Leg::Ringing)
+    const Call *call = callOf(destId);
+    if (!call || call->leg == Leg::Outgoing || call->leg == Leg::Dialled)
         return;
     const QString status = e.value(u"DialStatus"_s);
-    if (status == u"ANSWER"_s) {
+    if (status == u"ANSWER"_s)
         answered(destId, out);
-    } else if (!status.isEmpty()) {
-        // NOANSWER, CANCEL, BUSY, CHANUNAVAIL, CONGESTION: it rang out.
-        out->append({Kind::NoAnswer, it->line, {}});
-        end(destId);
-    }
+    else if (!status.isEmpty() && call->answeredBy != destId)
+        // NOANSWER, CANCEL, BUSY, CHANUNAVAIL, CONGESTION: this phone rang out.
+        dropChannel(destId, out);
 }
 
 void AmiCalls::answered(const QString &uniqueId, QList<Happened> *out)
 {
-    const auto it = m_calls.find(uniqueId);
-    if (it == m_calls.end())
+    int line = 0;
+    Call *call = callOf(uniqueId, &line);
+    if (!call)
         return;
-    if (it->leg == Leg::Ringing) {
-        it->leg = Leg::Answered;
-        out->append({Kind::HookOff, it->line, {}});
-    } else if (it->leg == Leg::Dialled && !it->hooked) {
-        it->hooked = true;
-        out->append({Kind::HookOff, it->line, {}});
-        out->append({Kind::CallOut, it->line, it->number});
+    if (call->leg == Leg::Ringing) {
+        call->leg = Leg::Answered;
+        call->answeredBy = uniqueId;
+        out->append({Kind::HookOff, line, {}});
+    } else if (call->leg == Leg::Dialled && !call->hooked) {
+        call->hooked = true;
+        out->append({Kind::HookOff, line, {}});
+        out->append({Kind::CallOut, line, call->number});
+    }
+}
+
+void AmiCalls::dropChannel(const QString &uniqueId, QList<Happened> *out)
+{
+    int line = 0;
+    Call *call = callOf(uniqueId, &line);
+    if (!call)
+        return;
+    m_lineOf.remove(uniqueId);
+    call->channels.remove(uniqueId);
+    if (call->leg == Leg::Ringing) {
+        if (call->channels.isEmpty()) {
+            out->append({Kind::NoAnswer, line, {}});
+            end(line);
+        }
+    } else if (call->leg == Leg::Answered) {
+        // Only the phone that took the call ends it.
+        if (call->answeredBy == uniqueId) {
+            out->append({Kind::HookOn, line, {}});
+            end(line);
+        }
+    } else {
+        if (call->leg == Leg::Outgoing || call->hooked)
+            out->append({Kind::HookOn, line, {}});
+        end(line);
     }
 }
 
@@ -201,30 +251,23 @@ void AmiCalls::hangup(const AmiMessage &e, QList<Happened> *out)
     if (e.value(u"Linkedid"_s) == uniqueId)
         m_callerOf.remove(uniqueId);
     m_dials.remove(uniqueId);
-    const auto it = m_calls.constFind(uniqueId);
-    if (it == m_calls.cend())
-        return;
-    if (it->leg == Leg::Ringing)
-        out->append({Kind::NoAnswer, it->line, {}});
-    else if (it->leg != Leg::Dialled || it->hooked)
-        out->append({Kind::HookOn, it->line, {}});
-    end(uniqueId);
+    dropChannel(uniqueId, out);
 }
 
 QList<AmiCalls::Happened> AmiCalls::endAll()
 {
-    QList<Call> going = m_calls.values();
-    std::sort(going.begin(), going.end(),
-              [](const Call &a, const Call &b) { return a.line < b.line; });
+    QList<int> lines = m_calls.keys();
+    std::sort(lines.begin(), lines.end());
     QList<Happened> out;
-    for (const Call &call : std::as_const(going)) {
+    for (const int line : std::as_const(lines)) {
+        const Call &call = m_calls[line];
         if (call.leg == Leg::Ringing)
-            out.append({Kind::NoAnswer, call.line, {}});
+            out.append({Kind::NoAnswer, line, {}});
         else if (call.leg != Leg::Dialled || call.hooked)
-            out.append({Kind::HookOn, call.line, {}});
+            out.append({Kind::HookOn, line, {}});
     }
     m_calls.clear();
-    m_busy.clear();
+    m_lineOf.clear();
     m_callerOf.clear();
     m_dials.clear();
     return out;

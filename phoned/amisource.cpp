@@ -29,6 +29,10 @@ AmiSource::AmiSource(const QString &host, quint16 port, const QString &user, con
 {
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &AmiSource::connectNow);
+    m_handshake.setSingleShot(true);
+    connect(&m_handshake, &QTimer::timeout, this, [this] {
+        lost(m_greeted ? u"the PBX did not answer the login"_s : u"the PBX did not greet"_s);
+    });
     connect(&m_ping, &QTimer::timeout, this, [this] {
         if (m_heard.elapsed() > SilenceLimitMs)
             lost(u"the PBX stopped answering"_s);
@@ -82,7 +86,7 @@ bool AmiSource::isSafeValue(const QString &value)
     return true;
 }
 
-bool AmiSource::start(QString *error)
+bool AmiSource::checkConfiguration(QString *error) const
 {
     if (!isSafeValue(m_user) || !isSafeValue(m_secret)) {
         *error = u"ami: a user name and a secret are needed"_s;
@@ -92,14 +96,27 @@ bool AmiSource::start(QString *error)
         *error = u"ami: the channel template must hold {line}, and a context is needed"_s;
         return false;
     }
+    return true;
+}
+
+bool AmiSource::start(QString *error)
+{
+    if (!checkConfiguration(error))
+        return false;
     connectNow();
     return true;
 }
 
 void AmiSource::note(const QString &text) const
 {
+    // What the PBX sent is shown, but never as control characters.
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (!c.isPrint())
+            c = u'?';
+    }
     std::fprintf(stderr, "tavrel-phoned: ami %s:%u: %s\n", qPrintable(m_host), unsigned(m_port),
-                 qPrintable(text));
+                 qPrintable(shown));
 }
 
 void AmiSource::connectNow()
@@ -121,6 +138,9 @@ void AmiSource::connectNow()
             lost(m_socket->errorString());
     });
     m_heard.start();
+    // A PBX that takes the connection but neither greets nor answers the
+    // login is as good as none.
+    m_handshake.start(m_handshakeMs);
     m_socket->connectToHost(m_host, m_port);
 }
 
@@ -133,6 +153,7 @@ void AmiSource::lost(const QString &why)
     m_socket->deleteLater();
     m_socket = nullptr;
     m_ping.stop();
+    m_handshake.stop();
     note(why + u"; trying again in %1 s"_s.arg(m_delayMs / 1000.0));
     if (m_loggedIn)
         report(m_calls.endAll());
@@ -218,6 +239,7 @@ void AmiSource::loginAnswered(const AmiMessage &message)
             m_user, message.value(u"Message"_s, u"no reason given"_s)));
     }
     m_loggedIn = true;
+    m_handshake.stop();
     m_delayMs = m_firstDelayMs;
     m_ping.start(PingEveryMs);
     note(u"logged in as "_s + m_user);

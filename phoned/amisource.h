@@ -26,6 +26,8 @@ public:
               QObject *parent = nullptr);
 
     bool start(QString *error) override;
+    // The user, secret, channel template and context can make actions.
+    bool checkConfiguration(QString *error) const;
     bool canDial() const override { return true; }
     void dial(int line, const QString &number, const DialDone &done) override;
 
@@ -35,6 +37,8 @@ public:
     void setContext(const QString &context) { m_context = context; }
     // The first pause before a reconnect, doubled each time up to the last.
     void setRetryDelays(int firstMs, int lastMs);
+    // How long a PBX may take to greet and answer the login.
+    void setHandshakeTimeout(int ms) { m_handshakeMs = ms; }
     bool isLoggedIn() const { return m_loggedIn; }
 
     // The secret: the first line of a file only its owner may read.
@@ -68,7 +72,9 @@ private:
     QPointer<QTcpSocket> m_socket;
     QTimer m_retry;
     QTimer m_ping;
+    QTimer m_handshake;    // from connecting to logged in
     QElapsedTimer m_heard; // since the PBX last said anything
+    int m_handshakeMs = 15000;
     int m_firstDelayMs = 1000;
     int m_lastDelayMs = 30000;
     int m_delayMs = 1000;

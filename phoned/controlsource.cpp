@@ -28,7 +28,15 @@ QString ControlSource::defaultName()
 
 bool ControlSource::start(QString *error)
 {
-    QLocalServer::removeServer(m_name); // left behind by a server that died
+    // A socket a running server answers on is its; one left behind by a
+    // server that died is taken over.
+    QLocalSocket probe;
+    probe.connectToServer(m_name);
+    if (probe.waitForConnected(1000)) {
+        *error = u"control socket %1: another tavrel-phoned answers on it"_s.arg(m_name);
+        return false;
+    }
+    QLocalServer::removeServer(m_name);
     if (m_server->listen(m_name))
         return true;
     *error = u"control socket %1: %2"_s.arg(m_name, m_server->errorString());

@@ -25,6 +25,11 @@ int fail(const QString &message)
 
 int inject(const QString &controlName, const QString &kind, int line, const QString &number)
 {
+    // One command is one line: a number may not start another.
+    for (const QChar c : number) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return fail(u"the number holds a control character"_s);
+    }
     QLocalSocket socket;
     socket.connectToServer(controlName);
     if (!socket.waitForConnected(3000))
@@ -33,8 +38,10 @@ int inject(const QString &controlName, const QString &kind, int line, const QStr
     if (!number.isEmpty())
         command += u' ' + number;
     socket.write(command.toUtf8() + '\n');
+    // A dial is answered once the telephone system took it.
+    const int waitMs = kind == u"dial"_s ? 15000 : 3000;
     while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(3000))
+        if (!socket.waitForReadyRead(waitMs))
             return fail(u"the telephone server did not answer"_s);
     }
     const QByteArray answer = socket.readLine().trimmed();
@@ -91,7 +98,7 @@ int main(int argc, char *argv[])
         u"Reports line events to tavrel-phoned, asks it to dial, or prints the events a "
         "desktop receives.\n"
         "  callin NUMBER | callout NUMBER | hookoff | hookon | noanswer   [--line L]\n"
-        "  dial NUMBER [--line L]\n"
+        "  dial NUMBER --line L\n"
         "  monitor [--host HOST:PORT] [--line L]"_s);
     parser.addHelpOption();
     parser.addPositionalArgument(u"command"_s,
@@ -119,6 +126,9 @@ int main(int argc, char *argv[])
                                               : (command == u"monitor"_s ? 0 : 1);
     if (!lineOk || line < 0 || (line == 0 && command != u"monitor"_s))
         return fail(u"--line wants a line number"_s);
+    // Dialling rings a telephone: which one is never guessed.
+    if (command == u"dial"_s && !parser.isSet(lineOption))
+        return fail(u"dial wants the line to ring: --line L"_s);
     if (command == u"monitor"_s)
         return monitor(parser.value(hostOption), line);
     LineEvent::Kind kind;

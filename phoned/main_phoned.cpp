@@ -120,6 +120,10 @@ int main(int argc, char *argv[])
         auto *source = new AmiSource(amiHost, amiPort, parser.value(amiUser), secret, &server);
         source->setChannelTemplate(parser.value(amiChannel));
         source->setContext(parser.value(amiContext));
+        if (!source->checkConfiguration(&error)) {
+            std::fprintf(stderr, "tavrel-phoned: %s\n", qPrintable(error));
+            return 2;
+        }
         sources.append(source);
     }
     // NCID: a wrong configuration stops the server before it takes the
@@ -145,7 +149,10 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    std::fprintf(stderr, "tavrel-phoned: listening on %s:%u\n", qPrintable(address.toString()),
+    const QString shown = address.protocol() == QAbstractSocket::IPv6Protocol
+                              ? u'[' + address.toString() + u']'
+                              : address.toString();
+    std::fprintf(stderr, "tavrel-phoned: listening on %s:%u\n", qPrintable(shown),
                  unsigned(server.port()));
     return QCoreApplication::exec();
 }

@@ -30,14 +30,31 @@ bool TMNC_OCX::parseHost(const QString &text, QString *host, quint16 *port, quin
 {
     const QString t = text.trimmed();
     *port = defaultPort;
-    const int colon = t.lastIndexOf(u':');
-    // An IPv6 address without a port has colons of its own.
-    if (colon > 0 && t.count(u':') == 1) {
+    auto portOf = [port](QStringView digits) {
         bool ok = false;
-        const uint p = t.mid(colon + 1).toUInt(&ok);
+        const uint p = digits.toUInt(&ok);
         if (!ok || p > 65535)
             return false;
         *port = quint16(p);
+        return true;
+    };
+    if (t.startsWith(u'[')) {
+        // "[::1]:6130", an IPv6 address with a port.
+        const int close = t.indexOf(u']');
+        if (close < 0 || (close + 1 < t.size() && t.at(close + 1) != u':'))
+            return false;
+        *host = t.mid(1, close - 1);
+        if (close + 1 < t.size() && !portOf(QStringView(t).mid(close + 2)))
+            return false;
+        return !host->isEmpty();
+    }
+    const int colon = t.lastIndexOf(u':');
+    if (colon == 0)
+        return false; // a port without a host
+    // An IPv6 address without brackets has colons of its own: no port.
+    if (colon > 0 && t.count(u':') == 1) {
+        if (!portOf(QStringView(t).mid(colon + 1)))
+            return false;
         *host = t.left(colon);
     } else {
         *host = t;

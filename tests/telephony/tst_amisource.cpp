@@ -172,6 +172,7 @@ private slots:
     void linkLostEndsTheCalls();
     void followsAPbx();
     void refusedLoginIsSaidAndTriedAgain();
+    void silentPbxIsTriedAgain();
     void pbxRestartsMidCall();
     void garbageAndOversizedLinesAreDropped();
     void secretFile();
@@ -286,6 +287,39 @@ void TestAmiSource::calls_data()
                        u"Hangup "_s + Ext8001}
         << QStringList{u"callin 8001 13800138000"_s, u"hookoff 8001"_s, u"hookon 8001"_s};
 
+    // A desk phone and a softphone of one extension ring together; the
+    // softphone answers, the desk phone stops ringing.
+    QTest::newRow("two phones of one extension")
+        << QStringList{Ring8001,
+                       u"DialBegin Channel=PJSIP/trunk-00000001 Uniqueid=100.1 Linkedid=100.1 "
+                       "CallerIDNum=13800138000 DestChannel=PJSIP/8001-00000003 "
+                       "DestUniqueid=100.3 DestLinkedid=100.1"_s,
+                       u"Newstate ChannelState=6 Channel=PJSIP/8001-00000003 Uniqueid=100.3"_s,
+                       u"DialEnd DestUniqueid=100.2 DialStatus=CANCEL"_s,
+                       u"Hangup "_s + Ext8001,
+                       u"DialEnd DestUniqueid=100.3 DialStatus=ANSWER"_s,
+                       u"Hangup Channel=PJSIP/8001-00000003 Uniqueid=100.3 Linkedid=100.1"_s}
+        << QStringList{u"callin 8001 13800138000"_s, u"hookoff 8001"_s, u"hookon 8001"_s};
+
+    QTest::newRow("two phones of one extension, neither answers")
+        << QStringList{Ring8001,
+                       u"DialBegin Uniqueid=100.1 Linkedid=100.1 CallerIDNum=13800138000 "
+                       "DestChannel=PJSIP/8001-00000003 DestUniqueid=100.3 DestLinkedid=100.1"_s,
+                       u"DialEnd DestUniqueid=100.2 DialStatus=NOANSWER"_s,
+                       u"DialEnd DestUniqueid=100.3 DialStatus=NOANSWER"_s}
+        << QStringList{u"callin 8001 13800138000"_s, u"noanswer 8001"_s};
+
+    // An analog line brings the call in: it is no extension calling out.
+    QTest::newRow("analog trunk")
+        << QStringList{u"Newchannel Channel=DAHDI/1-1 ChannelState=4 CallerIDNum=13800138000 "
+                       "Exten=s Uniqueid=600.1 Linkedid=600.1"_s,
+                       u"DialBegin Channel=DAHDI/1-1 Uniqueid=600.1 Linkedid=600.1 "
+                       "CallerIDNum=13800138000 DestChannel=PJSIP/8001-00000002 "
+                       "DestUniqueid=600.2 DestLinkedid=600.1"_s,
+                       u"Hangup Channel=DAHDI/1-1 Uniqueid=600.1 Linkedid=600.1"_s,
+                       u"Hangup Channel=PJSIP/8001-00000002 Uniqueid=600.2 Linkedid=600.1"_s}
+        << QStringList{u"callin 8001 13800138000"_s, u"noanswer 8001"_s};
+
     QTest::newRow("events of other calls")
         << QStringList{u"Newchannel Channel=PJSIP/trunk-00000001 ChannelState=4 Uniqueid=9"_s,
                        u"Hangup Channel=PJSIP/8001-00000002 Uniqueid=unknown"_s,
@@ -316,6 +350,7 @@ void TestAmiSource::extensions()
     QCOMPARE(AmiCalls::extensionOf(u"Local/8001@from-internal-00000001;1"_s), 0);
     QCOMPARE(AmiCalls::extensionOf(u"PJSIP/8001"_s), 0);
     QCOMPARE(AmiCalls::extensionOf(u"PJSIP/0-00000001"_s), 0);
+    QCOMPARE(AmiCalls::extensionOf(u"DAHDI/1-1"_s), 0);
 }
 
 void TestAmiSource::dialledCallsAreOutgoing()
@@ -392,6 +427,25 @@ void TestAmiSource::refusedLoginIsSaidAndTriedAgain()
     pbx.refuseLogin = false; // the administrator mended the secret
     QTRY_VERIFY_WITH_TIMEOUT(source.isLoggedIn(), 3000);
     QVERIFY(reported.events.isEmpty());
+}
+
+void TestAmiSource::silentPbxIsTriedAgain()
+{
+    // Something takes the connection and says nothing, as a hung PBX does.
+    QTcpServer mute;
+    QVERIFY(mute.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    connect(&mute, &QTcpServer::newConnection, &mute, [&] {
+        while (mute.nextPendingConnection())
+            ++connections;
+    });
+    AmiSource source(u"127.0.0.1"_s, mute.serverPort(), u"tavrel"_s, u"s3cret-pass"_s);
+    source.setRetryDelays(50, 100);
+    source.setHandshakeTimeout(200);
+    QString error;
+    QVERIFY(source.start(&error));
+    QTRY_VERIFY_WITH_TIMEOUT(connections >= 2, 3000);
+    QVERIFY(!source.isLoggedIn());
 }
 
 void TestAmiSource::pbxRestartsMidCall()

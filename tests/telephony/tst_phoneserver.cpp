@@ -79,6 +79,8 @@ private slots:
     void clientConnectsOnlyToATelephoneServer();
     void clientReconnectsAfterRestart();
     void programsEndToEnd();
+    void hostTexts_data();
+    void hostTexts();
     void dialableNumbers_data();
     void dialableNumbers();
     void desktopsDialFromTheirLine();
@@ -281,20 +283,63 @@ void TestPhoneServer::programsEndToEnd()
     QCOMPARE(programs.phone({u"hookoff"_s, u"--line"_s, u"x"_s}), 1);
     // Injection alone has no telephone system to dial with.
     QByteArray said;
-    QCOMPARE(programs.phone({u"dial"_s, u"13800138000"_s}, &said), 1);
+    QCOMPARE(programs.phone({u"dial"_s, u"13800138000"_s, u"--line"_s, u"1"_s}, &said), 1);
     QVERIFY2(said.contains("can dial"), said.constData());
+    // Which telephone rings is never guessed; one command is one line.
+    QCOMPARE(programs.phone({u"dial"_s, u"13800138000"_s}, &said), 1);
+    QVERIFY2(said.contains("--line"), said.constData());
+    QCOMPARE(programs.phone({u"callin"_s, u"138\nhookon 1"_s}, &said), 1);
+    QVERIFY2(said.contains("control character"), said.constData());
+
+    // A second server on the same control socket leaves the first one's be.
+    PhonedPrograms second;
+    QVERIFY(second.startDaemon(dir.filePath(u"control"_s)).isEmpty());
+    QTRY_VERIFY(second.daemon.state() == QProcess::NotRunning);
+    second.stderrText += QString::fromUtf8(second.daemon.readAllStandardError());
+    QVERIFY2(second.stderrText.contains(u"another tavrel-phoned"_s), qPrintable(second.stderrText));
+    QCOMPARE(programs.phone({u"hookoff"_s, u"--line"_s, u"3"_s}), 0);
 
     QByteArray all, two;
-    QTRY_VERIFY((all += monitor->readAllStandardOutput()).count('\n') >= 5);
+    QTRY_VERIFY((all += monitor->readAllStandardOutput()).count('\n') >= 6);
     QTRY_VERIFY((two += lineTwo->readAllStandardOutput()).count('\n') >= 2);
-    QCOMPARE(all,
-             "callin 1 13800138000\nhookoff 1\nhookon 1\ncallin 2 02588886666\nnoanswer 2\n"_ba);
+    QCOMPARE(all, "callin 1 13800138000\nhookoff 1\nhookon 1\ncallin 2 02588886666\nnoanswer 2\n"
+                  "hookoff 3\n"_ba);
     QCOMPARE(two, "callin 2 02588886666\nnoanswer 2\n"_ba);
 
     programs.daemon.terminate();
     programs.daemon.waitForFinished();
     monitor->waitForFinished();
     QCOMPARE(monitor->exitCode(), 1); // the server went away
+}
+
+void TestPhoneServer::hostTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("name") << u"phones.lan"_s << true << u"phones.lan"_s << 6130;
+    QTest::newRow("name and port") << u"10.0.0.2:7000"_s << true << u"10.0.0.2"_s << 7000;
+    QTest::newRow("IPv6") << u"::1"_s << true << u"::1"_s << 6130;
+    QTest::newRow("IPv6 and port") << u"[::1]:7000"_s << true << u"::1"_s << 7000;
+    QTest::newRow("IPv6 in brackets") << u"[fe80::1]"_s << true << u"fe80::1"_s << 6130;
+    QTest::newRow("no host") << u":6130"_s << false << QString() << 0;
+    QTest::newRow("bad port") << u"host:99999"_s << false << QString() << 0;
+    QTest::newRow("unclosed bracket") << u"[::1:7000"_s << false << QString() << 0;
+    QTest::newRow("junk after bracket") << u"[::1]x"_s << false << QString() << 0;
+}
+
+void TestPhoneServer::hostTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QString host;
+    quint16 port = 0;
+    QCOMPARE(TMNC_OCX::parseHost(text, &host, &port), valid);
+    if (!valid)
+        return;
+    QTEST(host, "host");
+    QTEST(int(port), "port");
 }
 
 void TestPhoneServer::dialableNumbers_data()
