@@ -95,6 +95,7 @@ NewOrder createOrder(TDM1 &dm, const QString &clientName, const QDate &today, QS
                      QString *error)
 {
     using namespace Column::ProductSell;
+    QString taken; // the last number found taken by another
     for (int attempt = 0; attempt < NumberAttempts; ++attempt) {
         // On the file database the write lock is taken first, so nobody
         // stores an order between the read and the write; a server tells a
@@ -105,12 +106,15 @@ NewOrder createOrder(TDM1 &dm, const QString &clientName, const QDate &today, QS
             return NewOrder::Failed;
         }
         bool ok = false;
-        const QString last =
+        QString last =
             scalar(dm, {u"SELECT OrderFormID FROM ProductSell ORDER BY Num DESC LIMIT 1"_s, {}},
                    &ok, error)
                 .toString();
         if (!ok)
             return NewOrder::Failed;
+        // Numbers of one day grow as text does.
+        if (taken > last)
+            last = taken;
         bool bad = false;
         *number = nextOrderNumber(last, today, &bad);
         if (bad) {
@@ -126,18 +130,19 @@ NewOrder createOrder(TDM1 &dm, const QString &clientName, const QDate &today, QS
                 error) &&
             transaction.commit();
         if (stored) {
-            requery({dm.ADODataSet6, dm.SellList});
+            requery({dm.ADODataSet6});
             dm.ADODataSet6->locate(OrderFormID, *number);
             return NewOrder::Created;
         }
         transaction.rollback();
-        const bool taken = scalar(dm,
-                                  {u"SELECT count(*) FROM ProductSell WHERE OrderFormID = :id"_s,
-                                   {{u":id"_s, *number}}},
-                                  &ok)
-                               .toInt() > 0;
-        if (!ok || !taken)
+        const bool isTaken = scalar(dm,
+                                    {u"SELECT count(*) FROM ProductSell WHERE OrderFormID = :id"_s,
+                                     {{u":id"_s, *number}}},
+                                    &ok)
+                                 .toInt() > 0;
+        if (!ok || !isTaken)
             return NewOrder::Failed;
+        taken = *number;
     }
     *error = u"no free order number after %1 attempts"_s.arg(NumberAttempts);
     return NewOrder::Failed;
