@@ -75,7 +75,7 @@ TEditSellForm::TEditSellForm(QWidget *parent)
         new ChoiceEditDelegate(
             {u"10"_s, u"9.5"_s, u"9"_s, u"8.8"_s, u"8"_s, u"7"_s, u"6"_s, u"5"_s, u"4"_s},
             RzDBGrid1));
-    RzDBGrid1->setMinimumSize(640, 200);
+    RzDBGrid1->setMinimumSize(720, 220);
 
     PopupMenu1 = named(new QMenu(this), u"PopupMenu1"_s);
     N1 = PopupMenu1->addAction(u"新增"_s, this, &TEditSellForm::addLine);
@@ -155,16 +155,19 @@ bool TEditSellForm::checkBeforeSave()
     return true;
 }
 
+void TEditSellForm::afterSaved()
+{
+    // The sales list shows the order as saved.
+    if (DM1->SellList->isOpen())
+        DM1->SellList->refresh();
+}
+
 void TEditSellForm::saveOrder()
 {
     SharedCursor *lines = DM1->ADODataSet7;
     // A line being changed is kept; a new one still being typed is not.
     if (lines->state() == SharedCursor::State::Edit && !lines->post())
         return;
-    if (cursor()->state() == SharedCursor::State::Browse && !isPending()) {
-        accept();
-        return;
-    }
     save();
 }
 

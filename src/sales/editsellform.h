@@ -48,6 +48,7 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     bool checkBeforeSave() override;
+    void afterSaved() override;
 
 private:
     bool m_newOrder = false;
