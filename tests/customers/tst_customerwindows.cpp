@@ -1,3 +1,4 @@
+#include "common/driving.h"
 #include "common/offscreenscreen.h"
 #include "common/screenshots.h"
 #include "common/usersfixture.h"
@@ -25,15 +26,6 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-// Types text as keys would, Chinese included.
-void typeInto(QWidget *field, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-} // namespace
 
 // The customer windows driven as a user drives them, on both engines.
 class TestCustomerWindows : public QObject
@@ -74,13 +66,7 @@ private:
     // Runs fn on the editor the next command opens, then the command.
     template<typename Editor> void withEditor(std::function<void(Editor *)> fn)
     {
-        UsersFixture::onNextModal([fn](QWidget *w) {
-            auto *editor = qobject_cast<Editor *>(w);
-            QVERIFY(editor);
-            fn(editor);
-            if (editor->isVisible())
-                editor->reject();
-        });
+        onNextDialog<Editor>(fn);
     }
 
     std::unique_ptr<UsersFixture> m_f;

@@ -1,3 +1,4 @@
+#include "common/driving.h"
 #include "common/screenshots.h"
 #include "common/usersfixture.h"
 #include "customers/clientlistform.h"
@@ -20,14 +21,6 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-void typeInto(QWidget *field, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-} // namespace
 
 // The product and sales windows driven as a user drives them, on both engines.
 class TestSalesWindows : public QObject
@@ -57,16 +50,9 @@ private:
     {
         return m_f->scalar(sql, values).toInt();
     }
-    // Runs fn on the dialog the next command opens; it is closed afterwards.
     template<typename Dialog> void onDialog(std::function<void(Dialog *)> fn)
     {
-        UsersFixture::onNextModal([fn](QWidget *w) {
-            auto *dialog = qobject_cast<Dialog *>(w);
-            QVERIFY(dialog);
-            fn(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+        onNextDialog<Dialog>(fn);
     }
     // The editor's "新增": the picker opens, and fn runs on it.
     void addLineThrough(TEditSellForm *editor, std::function<void(TProductListForm *)> fn)
