@@ -68,7 +68,8 @@ bool saveOneOrder(TDM1 &dm, const QString &client, const QDate &day, QString *er
         SalesRecords::NewOrder::Created)
         return false;
     SharedCursor *orders = dm.ADODataSet6;
-    if (!orders->edit() || !orders->setValue(Column::ProductSell::SellDate, day.startOfDay()) ||
+    if (!orders->requery() || !orders->locate(Column::ProductSell::OrderFormID, number) ||
+        !orders->edit() || !orders->setValue(Column::ProductSell::SellDate, day.startOfDay()) ||
         !orders->setValue(Column::ProductSell::Operator, dm.currentUserName()) || !orders->post()) {
         *error = orders->lastError();
         return false;

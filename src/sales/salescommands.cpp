@@ -34,8 +34,8 @@ void AutoOrderFormID(const QDate &today)
         return;
     }
     SharedCursor *orders = DM1->ADODataSet6;
-    if (!EditSellForm || orders->value(Column::ProductSell::OrderFormID).toString() != number ||
-        !orders->edit())
+    if (!orders->requery() || !orders->locate(Column::ProductSell::OrderFormID, number) ||
+        !EditSellForm || !orders->edit())
         return;
     EditSellForm->setNewOrder(true);
     EditSellForm->exec();

@@ -44,13 +44,14 @@ QVariant scalar(TDM1 &dm, const BoundSql &sql, bool *ok, QString *error = nullpt
 
 BoundSql statisticStatement(TDM1 &dm)
 {
-    // The sums come from the lines' index by folded name and quantity; only
-    // the products whose figure changed are written.
+    // The lines are summed once, by folded product name, and matched to
+    // the products; only the products whose figure changed are written.
     return {u"UPDATE ProductInfo SET SellNumber = t.n FROM "
-            "(SELECT p.Num AS num, coalesce((SELECT sum(d.Number) FROM SellDetail d "
-            "WHERE %1 = %2), 0) AS n FROM ProductInfo p) t "
+            "(SELECT p.Num AS num, coalesce(s.n, 0) AS n FROM ProductInfo p LEFT JOIN "
+            "(SELECT %1 AS k, sum(Number) AS n FROM SellDetail GROUP BY %1) s "
+            "ON s.k = %2) t "
             "WHERE ProductInfo.Num = t.num AND ProductInfo.SellNumber IS DISTINCT FROM t.n"_s.arg(
-                folded(dm, u"d.ProductName"_s), folded(dm, u"p.ProductName"_s)),
+                folded(dm, u"ProductName"_s), folded(dm, u"p.ProductName"_s)),
             {}};
 }
 
@@ -94,7 +95,6 @@ QString nextOrderNumber(const QString &lastNumber, const QDate &today, bool *bad
 NewOrder createOrder(TDM1 &dm, const QString &clientName, const QDate &today, QString *number,
                      QString *error)
 {
-    using namespace Column::ProductSell;
     QString taken; // the last number found taken by another
     for (int attempt = 0; attempt < NumberAttempts; ++attempt) {
         // On the file database the write lock is taken first, so nobody
@@ -123,25 +123,22 @@ NewOrder createOrder(TDM1 &dm, const QString &clientName, const QDate &today, QS
         }
         if (number->isEmpty())
             return NewOrder::DayFull;
-        const bool stored =
-            run(dm,
-                {u"INSERT INTO ProductSell (OrderFormID, ClientName) VALUES (:id, :client)"_s,
-                 {{u":id"_s, *number}, {u":client"_s, clientName}}},
-                error) &&
-            transaction.commit();
-        if (stored) {
-            requery({dm.ADODataSet6});
-            dm.ADODataSet6->locate(OrderFormID, *number);
+        // A number another workstation took meanwhile is passed over
+        // without an error, which would end the server's transaction.
+        QSqlQuery insert = dm.ADOQuery1();
+        if (!execBound(insert,
+                       {u"INSERT INTO ProductSell (OrderFormID, ClientName) VALUES (:id, :client) "
+                        "ON CONFLICT (OrderFormID) DO NOTHING"_s,
+                        {{u":id"_s, *number}, {u":client"_s, clientName}}},
+                       error))
+            return NewOrder::Failed;
+        if (insert.numRowsAffected() == 1) {
+            if (!transaction.commit()) {
+                *error = transaction.lastError();
+                return NewOrder::Failed;
+            }
             return NewOrder::Created;
         }
-        transaction.rollback();
-        const bool isTaken = scalar(dm,
-                                    {u"SELECT count(*) FROM ProductSell WHERE OrderFormID = :id"_s,
-                                     {{u":id"_s, *number}}},
-                                    &ok)
-                                 .toInt() > 0;
-        if (!ok || !isTaken)
-            return NewOrder::Failed;
         taken = *number;
     }
     *error = u"no free order number after %1 attempts"_s.arg(NumberAttempts);
@@ -216,6 +213,10 @@ bool StatProductSell(TDM1 &dm, QString *error)
         *error = transaction.lastError();
         return false;
     }
+    // Compiling the statement would take longer than running it.
+    if (dm.database().engine() == SqlEngine::PostgreSQL &&
+        !run(dm, {u"SELECT set_config('jit', 'off', true)"_s, {}}, error))
+        return false;
     if (!run(dm, statisticStatement(dm), error))
         return false;
     if (!transaction.commit()) {

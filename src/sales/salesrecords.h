@@ -21,7 +21,7 @@ QString nextOrderNumber(const QString &lastNumber, const QDate &today, bool *bad
 enum class NewOrder { Created, DayFull, BadLastNumber, Failed };
 // Stores a new order of the client under the next number. Two workstations
 // asking at once get different numbers: a number taken meanwhile by another
-// is passed over for the next one.
+// is passed over for the next one. No cursor is read again.
 NewOrder createOrder(TDM1 &dm, const QString &clientName, const QDate &today, QString *number,
                      QString *error);
 
