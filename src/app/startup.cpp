@@ -12,6 +12,7 @@
 #include "customers/linkmanform.h"
 #include "customers/visitform.h"
 #include "data/dm1.h"
+#include "search/searchform.h"
 #include "settings/optionform.h"
 #include "users/editpowerform.h"
 #include "users/loadform.h"
@@ -95,8 +96,11 @@ int runTavrel(QApplication &app)
     CallatForm = new TCallatForm(MainForm);
     EditClientForm->openLinkmanEditor = [] { EditLinkmanForm->exec(); };
     EditClientForm->openVisitEditor = [] { CallatForm->exec(); };
+    SearchForm = new TSearchForm(MainForm);
+    SearchForm->ShowWindows = [](int tag) { MainForm->ShowWindows(tag); };
 
     MainForm->setLoginDialog(LoadForm);
+    MainForm->setSearchDialog(SearchForm);
     WindowRegistry *windows = MainForm->windows();
     windows->registerDialog(WindowTag::PowerChange, PowerSetForm);
     windows->registerDialog(WindowTag::ChangePassword, PasswordForm);
