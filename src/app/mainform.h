@@ -97,7 +97,7 @@ public:
     QAction *acTestCallIn;
     TfrmCallTest *callTestWindow() const { return m_callTest; }
 
-    // Hook of a later part: the contact list's locate.
+    // The contact list's locate, set where the customer windows are registered.
     std::function<void(QWidget *contactList, int contactNum)> locateContact;
 
     QToolBar *RzToolbar1;
