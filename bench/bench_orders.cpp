@@ -1,7 +1,8 @@
 // bench-orders: times the sales work on the database of a working folder:
 // a new order number with every order stored (autonumber_ms), the product
 // sales statistic over all products and order lines (stat_product_sell_ms),
-// and with --seats N --orders M, N processes storing M orders each on one
+// a search of the visits on two conditions up to its first page
+// (search_ms), and with --seats N --orders M, N processes storing M orders each on one
 // day at once through the order editor's save, then how many were saved and
 // whether any number was given twice. Medians of several runs, one
 // "name value" line each. The orders made are deleted again.
@@ -11,6 +12,7 @@
 #include "data/columns.h"
 #include "data/dm1.h"
 #include "sales/salesrecords.h"
+#include "search/searchquery.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,6 +29,8 @@ namespace {
 
 constexpr int NumberRuns = 21;
 constexpr int StatisticRuns = 3;
+constexpr int SearchRuns = 5;
+constexpr int PageRows = 100;
 // A day no real order has: the orders made here are told by it.
 const QDate BenchDay(2090, 1, 1);
 
@@ -146,6 +150,24 @@ int main(int argc, char *argv[])
         statistics << elapsedMs(timer);
     }
     print("stat_product_sell_ms", median(statistics));
+
+    // The visits whose subject holds a word of one in seven, by one member
+    // of the staff: the search window's module 1.
+    const SearchQuery search(1, SearchQuery::Join::And,
+                             {{u"主题"_s, SearchQuery::Like, u"报价"_s},
+                              {u"我方人员"_s, SearchQuery::Equal, u"李娜"_s}});
+    QList<double> searches;
+    for (int run = 0; run < SearchRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        if (search.run(dm, &error) != SearchQuery::Outcome::Found)
+            std::fprintf(stderr, "warning: the search found nothing: %s\n", qPrintable(error));
+        SharedCursor *visits = dm.ADODataSet10;
+        for (int row = 0; row < PageRows && visits->ensureKnown(row); ++row)
+            visits->valueAt(row, u"Motif"_s);
+        searches << elapsedMs(timer);
+    }
+    print("search_ms", median(searches));
 
     if (parser.isSet(seats)) {
         const int n = parser.value(seats).toInt();

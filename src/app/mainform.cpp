@@ -203,6 +203,10 @@ void TMainForm::buildToolbar()
 
     connect(RzToolButton1, &QToolButton::clicked, this, &TMainForm::toggleNavigation);
     connect(RzToolButton4, &QToolButton::clicked, this, &TMainForm::refreshData);
+    connect(RzToolButton5, &QToolButton::clicked, this, [this] {
+        if (m_search)
+            m_search->exec();
+    });
     connect(RzToolButton6, &QToolButton::clicked, m_actions->FileExit1, &QAction::trigger);
 }
 
@@ -230,6 +234,12 @@ void TMainForm::buildNavigation()
         for (QAction *action : actions)
             group->addAction(action);
     }
+}
+
+void TMainForm::setSearchDialog(QDialog *search)
+{
+    m_search = search;
+    RzToolButton5->setEnabled(search != nullptr);
 }
 
 void TMainForm::ShowWindows(int tag)

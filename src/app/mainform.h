@@ -53,6 +53,8 @@ public:
 
     // The login dialog shown at the first showing and after "注销用户".
     void setLoginDialog(QDialog *login) { m_login = login; }
+    // The search window "查询" opens; the button waits for it.
+    void setSearchDialog(QDialog *search);
     // The windows the window actions open, registered by tag.
     WindowRegistry *windows() const { return m_windows; }
 
@@ -97,7 +99,7 @@ public:
     QAction *acTestCallIn;
     TfrmCallTest *callTestWindow() const { return m_callTest; }
 
-    // Hooks of later parts: the contact list's locate, the search window.
+    // The contact list's locate, set where the customer windows are registered.
     std::function<void(QWidget *contactList, int contactNum)> locateContact;
 
     QToolBar *RzToolbar1;
@@ -158,6 +160,7 @@ private:
     QMenu *m_modulesMenu = nullptr;
     QMenu *m_windowsMenu = nullptr;
     QPointer<QDialog> m_login;
+    QPointer<QDialog> m_search;
     WindowRegistry *m_windows;
     UserSession m_session;
     QList<int> m_navigationSizes;

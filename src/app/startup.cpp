@@ -18,6 +18,7 @@
 #include "sales/products.h"
 #include "sales/salescommands.h"
 #include "sales/selllistform.h"
+#include "search/searchform.h"
 #include "settings/optionform.h"
 #include "users/editpowerform.h"
 #include "users/loadform.h"
@@ -114,8 +115,11 @@ int runTavrel(QApplication &app)
     EditProductForm = new TEditProductForm(MainForm);
     EditSellForm = new TEditSellForm(MainForm);
     ProductListForm = new TProductListForm(MainForm);
+    SearchForm = new TSearchForm(MainForm);
+    SearchForm->ShowWindows = [](int tag) { MainForm->ShowWindows(tag); };
 
     MainForm->setLoginDialog(LoadForm);
+    MainForm->setSearchDialog(SearchForm);
     WindowRegistry *windows = MainForm->windows();
     windows->registerDialog(WindowTag::PowerChange, PowerSetForm);
     windows->registerDialog(WindowTag::ChangePassword, PasswordForm);

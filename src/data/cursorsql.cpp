@@ -30,6 +30,7 @@ QString opText(FilterOp op)
     case FilterOp::IsNotNull:
     case FilterOp::IsBlank:
     case FilterOp::IsNotBlank:
+    case FilterOp::AnyOf:
         break;
     }
     return {};
@@ -153,22 +154,36 @@ QString CursorSql::where(QVariantMap *values, const QStringList &extra) const
     QStringList parts;
     if (matchNothing)
         parts << u"1 = 0"_s;
-    for (qsizetype i = 0; i < conditions.size(); ++i) {
-        const FilterCondition &c = conditions[i];
-        if (takesValue(c.op) && c.value.isNull()) {
-            // Comparing with nothing finds nothing, as in SQL.
-            parts << u"1 = 0"_s;
-            continue;
-        }
-        const QString name = u":tv_c%1"_s.arg(i);
-        parts << condition(c, name);
-        if (c.op == FilterOp::Contains)
-            values->insert(name, containsPattern(c.value.toString()));
-        else if (takesValue(c.op))
-            values->insert(name, toDbValue(c.value));
-    }
+    for (qsizetype i = 0; i < conditions.size(); ++i)
+        parts << term(conditions[i], u":tv_c%1"_s.arg(i), values);
     parts << extra;
     return parts.isEmpty() ? QString() : u" WHERE "_s + parts.join(u" AND "_s);
+}
+
+QString CursorSql::term(const FilterCondition &c, const QString &name, QVariantMap *values) const
+{
+    if (c.op == FilterOp::AnyOf) {
+        if (c.branches.isEmpty())
+            return u"1 = 0"_s;
+        QStringList alternatives;
+        for (qsizetype b = 0; b < c.branches.size(); ++b) {
+            const QList<FilterCondition> &branch = c.branches[b];
+            QStringList all;
+            for (qsizetype i = 0; i < branch.size(); ++i)
+                all << term(branch[i], u"%1_%2_%3"_s.arg(name).arg(b).arg(i), values);
+            alternatives << u"(%1)"_s.arg(all.isEmpty() ? u"1 = 1"_s : all.join(u" AND "_s));
+        }
+        return u"(%1)"_s.arg(alternatives.join(u" OR "_s));
+    }
+    if (takesValue(c.op) && c.value.isNull()) {
+        // Comparing with nothing finds nothing, as in SQL.
+        return u"1 = 0"_s;
+    }
+    if (c.op == FilterOp::Contains)
+        values->insert(name, containsPattern(c.value.toString()));
+    else if (takesValue(c.op))
+        values->insert(name, toDbValue(c.value));
+    return condition(c, name);
 }
 
 QList<SortKey> CursorSql::order() const

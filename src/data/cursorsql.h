@@ -32,13 +32,14 @@ enum class FilterOp {
     IsNotNull,
     IsBlank,    // NULL or empty text
     IsNotBlank, // holds some text (NULL is not listed)
+    AnyOf,      // the row meets every condition of at least one of the branches
 };
 
 // Whether the operator compares with a value.
 constexpr bool takesValue(FilterOp op)
 {
     return op != FilterOp::IsNull && op != FilterOp::IsNotNull && op != FilterOp::IsBlank &&
-           op != FilterOp::IsNotBlank;
+           op != FilterOp::IsNotBlank && op != FilterOp::AnyOf;
 }
 
 struct FilterCondition
@@ -46,6 +47,14 @@ struct FilterCondition
     QString column;
     FilterOp op = FilterOp::Equal;
     QVariant value;
+    // AnyOf only: the alternatives, each a list of conditions that all hold.
+    // A branch without conditions holds for every row; no branch, for none.
+    QList<QList<FilterCondition>> branches;
+
+    static FilterCondition anyOf(const QList<QList<FilterCondition>> &branches)
+    {
+        return {{}, FilterOp::AnyOf, {}, branches};
+    }
 };
 
 struct SortKey
@@ -120,6 +129,9 @@ public:
 private:
     QString where(QVariantMap *values, const QStringList &extra = {}) const;
     QString condition(const FilterCondition &c, const QString &placeholder) const;
+    // One condition with its values bound under names that begin with name;
+    // an AnyOf in parentheses, each of its branches too.
+    QString term(const FilterCondition &c, const QString &name, QVariantMap *values) const;
     QString orderBy(bool reversed = false) const;
     QString sortExpression(const QString &column) const;
     // The conditions of the parts beyond the anchor, in the order read.

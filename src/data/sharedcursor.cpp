@@ -20,6 +20,30 @@ QString tableOfStatement(const QString &statement)
     return def ? def->name : m.captured(1);
 }
 
+// Checks every column the conditions name, those of their branches too;
+// with a table, spells them as the table does. False, with the first
+// column refused, when known() refuses one.
+bool spellColumns(QList<FilterCondition> *conditions, const QString &table,
+                  const std::function<bool(const QString &)> &known, QString *unknown)
+{
+    for (FilterCondition &c : *conditions) {
+        if (c.op == FilterOp::AnyOf) {
+            for (QList<FilterCondition> &branch : c.branches) {
+                if (!spellColumns(&branch, table, known, unknown))
+                    return false;
+            }
+            continue;
+        }
+        if (!known(c.column)) {
+            *unknown = c.column;
+            return false;
+        }
+        if (!table.isEmpty())
+            c.column = Schema::canonicalColumn(table, c.column);
+    }
+    return true;
+}
+
 } // namespace
 
 SharedCursor::SharedCursor(const QString &name, QObject *parent)
@@ -56,15 +80,19 @@ bool SharedCursor::setStatement(const QString &statement, const QList<FilterCond
     m_narrowing.clear();
     // Checked against the table the new statement reads.
     const TableDef *def = Schema::table(m_db.table);
-    for (FilterCondition c : conditions) {
-        if (!CursorSql::isPlainIdentifier(c.column) || (def && !def->column(c.column))) {
-            setError(u"unknown column \"%1\""_s.arg(c.column));
-            m_narrowing.clear();
-            return false;
-        }
-        c.column = Schema::canonicalColumn(m_db.table, c.column);
-        m_narrowing << c;
+    QList<FilterCondition> checked = conditions;
+    QString unknown;
+    const bool known = spellColumns(
+        &checked, m_db.table,
+        [def](const QString &column) {
+            return CursorSql::isPlainIdentifier(column) && (!def || def->column(column));
+        },
+        &unknown);
+    if (!known) {
+        setError(u"unknown column \"%1\""_s.arg(unknown));
+        return false;
     }
+    m_narrowing = checked;
     return true;
 }
 
@@ -182,11 +210,13 @@ BoundSql SharedCursor::groupStatement(const QString &column, Qt::SortOrder order
 
 bool SharedCursor::setFilter(const QList<FilterCondition> &conditions)
 {
-    for (const FilterCondition &c : conditions) {
-        if (!checkColumn(c.column)) {
-            setError(u"unknown column \"%1\""_s.arg(c.column));
-            return false;
-        }
+    QList<FilterCondition> checked = conditions;
+    QString unknown;
+    if (!spellColumns(
+            &checked, QString(), [this](const QString &column) { return checkColumn(column); },
+            &unknown)) {
+        setError(u"unknown column \"%1\""_s.arg(unknown));
+        return false;
     }
     m_filter = conditions;
     return isOpen() ? requery() : true;

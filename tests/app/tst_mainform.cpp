@@ -9,6 +9,7 @@
 #include "common/offscreenscreen.h"
 #include "common/usersfixture.h"
 #include "phoneserver.h"
+#include "search/searchform.h"
 #include "settings/settings.h"
 #include "telephony/callhandler.h"
 #include "users/loadform.h"
@@ -62,6 +63,7 @@ private slots:
     void birthdayGroup_data();
     void birthdayGroup();
     void customerWindowsOpenFromTheMainWindow();
+    void searchButtonOpensTheSearch();
     void todaysListsAfterLogin();
     void refreshFailureIsReported();
     void lineStateDisplay();
@@ -509,6 +511,40 @@ void TestMainForm::customerWindowsOpenFromTheMainWindow()
     m_main->OClickBirthday(num);
     QCOMPARE(m_f->dm().LinkManList->value(u"LinkManID"_s).toString(), u"李四"_s);
     QCOMPARE(m_main->mdiArea()->subWindowList().size(), 3);
+}
+
+void TestMainForm::searchButtonOpensTheSearch()
+{
+    QVERIFY(m_f->exec(u"INSERT INTO LinkMan (ClientName, LinkManID) VALUES ('甲', '张三')"_s));
+    QVERIFY(m_f->exec(u"INSERT INTO LinkMan (ClientName, LinkManID) VALUES ('甲', '李四')"_s));
+    registerCustomerWindows(m_main.get());
+    QVERIFY(!m_main->RzToolButton5->isEnabled()); // no search window yet
+    auto *search = new TSearchForm(m_main.get());
+    search->ShowWindows = [this](int tag) { m_main->ShowWindows(tag); };
+    m_main->setSearchDialog(search);
+    QVERIFY(m_main->RzToolButton5->isEnabled());
+    showAndLogIn(u"zhang"_s, u"pw"_s);
+
+    bool shown = false;
+    UsersFixture::onNextModal([&shown](QWidget *w) {
+        auto *form = qobject_cast<TSearchForm *>(w);
+        QVERIFY(form);
+        shown = true;
+        form->Mode->setCurrentIndex(form->Mode->findText(u"联系人列表"_s));
+        QTest::mouseClick(form->RzCheckBox1, Qt::LeftButton, {}, QPoint(8, 8));
+        form->RzComboBox1->setCurrentIndex(form->RzComboBox1->findText(u"联系人"_s));
+        form->RzEdit1->setText(u"李四"_s);
+        QTest::mouseClick(form->SearchButton, Qt::LeftButton);
+        if (form->isVisible())
+            form->reject();
+    });
+    QTest::mouseClick(m_main->RzToolButton5, Qt::LeftButton);
+    QVERIFY(shown);
+    QVERIFY(!search->isVisible());
+    // The contact list opened on what was found.
+    QVERIFY(m_main->windows()->window(WindowTag::LinkManList));
+    QCOMPARE(m_f->dm().LinkManList->totalCount(), 1);
+    QCOMPARE(m_f->dm().LinkManList->value(u"LinkManID"_s).toString(), u"李四"_s);
 }
 
 void TestMainForm::todaysListsAfterLogin()

@@ -56,6 +56,11 @@ void TestCursorSql::valuesAreAlwaysBound_data()
             << int(engine) << FilterCondition{u"PhoneTime"_s, FilterOp::Greater, 12345};
         QTest::newRow(e + "text range")
             << int(engine) << FilterCondition{u"Remark"_s, FilterOp::LessEqual, hostile};
+        FilterCondition either = FilterCondition::anyOf(
+            {{{u"Remark"_s, FilterOp::Contains, hostile}, {u"PhoneTime"_s, FilterOp::Less, 12345}},
+             {{u"ClientName"_s, FilterOp::Equal, hostile}}});
+        either.value = hostile; // what the text must not hold
+        QTest::newRow(e + "alternatives") << int(engine) << either;
     }
 }
 

@@ -214,6 +214,19 @@ void TestSharedCursor::sortAndFilterInTheDatabase()
     QCOMPARE(c->totalCount(), 11); // 1, 10 … 19
     QVERIFY(c->setFilter({}));
     QCOMPARE(c->totalCount(), 30);
+
+    // Alternatives, as one condition beside the others: not 公司1, and
+    // either an agent from C0020 on (21, 24, 27) or C0001.
+    const FilterCondition either =
+        FilterCondition::anyOf({{{u"ClientTypes"_s, FilterOp::Equal, u"代理商"_s},
+                                 {u"ID"_s, FilterOp::GreaterEqual, u"C0020"_s}},
+                                {{u"ID"_s, FilterOp::Equal, u"C0001"_s}}});
+    QVERIFY(c->setFilter({{u"CoName"_s, FilterOp::NotEqual, u"公司1"_s}, either}));
+    QCOMPARE(c->totalCount(), 3);
+    QVERIFY(c->setFilter({either}));
+    QCOMPARE(c->totalCount(), 4);
+    QVERIFY(c->setFilter({FilterCondition::anyOf({})}));
+    QVERIFY(c->isEmpty());
 }
 
 void TestSharedCursor::unsafeColumnNamesAreRefused()
@@ -224,6 +237,14 @@ void TestSharedCursor::unsafeColumnNamesAreRefused()
     QVERIFY(!c->setSort({{u"ID; drop table ClientData"_s}}));
     QVERIFY(!c->setFilter({{u"1=1 or ID"_s, FilterOp::Equal, 1}}));
     QVERIFY(!c->setFilter({{u"Nope"_s, FilterOp::Equal, 1}}));
+    // Columns inside alternatives are checked too, in a filter and in a statement.
+    const FilterCondition hidden = FilterCondition::anyOf(
+        {{{u"ID"_s, FilterOp::Equal, u"C0000"_s}}, {{u"1=1 or ID"_s, FilterOp::Equal, 1}}});
+    QVERIFY(!c->setFilter({hidden}));
+    c->close();
+    QVERIFY(!c->setStatement(u"select * from ClientData"_s, {hidden}));
+    QVERIFY(c->setStatement(u"select * from ClientData"_s));
+    QVERIFY(c->open());
     // A value is only ever a value.
     QVERIFY(c->setFilter({{u"CoName"_s, FilterOp::Equal, u"x' or '1'='1"_s}}));
     QVERIFY(c->isEmpty());
