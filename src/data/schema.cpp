@@ -63,7 +63,10 @@ QList<TableDef> defineTables()
          {{{u"ClientName"_s}},
           {{u"Dates"_s}},
           {{u"ClientName"_s}, false, true, 4},
-          {{u"CallID"_s}, true, false, 8}}},
+          {{u"CallID"_s}, true, false, 8},
+          // Searches by the member of staff; its figures tell the planners
+          // how many visits one person has.
+          {{u"Personnel"_s}, false, true, 9}}},
         {u"ProductInfo"_s,
          {id(u"Num"_s), vc(u"ID"_s, 50), vc(u"ProductName"_s, 90), vc(u"Spec"_s, 180),
           vc(u"Unit"_s, 20), money(u"Price"_s), money(u"CostPrice"_s), in(u"SellNumber"_s, u"0"_s),

@@ -38,7 +38,8 @@ QStringList toVersion7(SqlEngine engine);
 QStringList toVersion8(SqlEngine engine);
 
 // From version 8 to version 9: the order lines' index by product name and
-// quantity, which the product sales statistic reads alone.
+// quantity, which the product sales statistic reads alone, and the visits'
+// index by member of staff.
 QStringList toVersion9(SqlEngine engine);
 
 } // namespace SchemaUpgrades
