@@ -186,7 +186,6 @@ void TEditSellForm::done(int result)
         QString error;
         if (!SalesRecords::discardOrder(*DM1, id, client, &error))
             qWarning("new order not discarded: %s", qPrintable(error));
-        recountProductSales();
     }
     m_newOrder = false;
     RecordEditor::done(result);

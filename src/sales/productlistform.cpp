@@ -5,6 +5,7 @@
 #include "data/dm1.h"
 #include "sales/editsellform.h"
 #include "sales/salesrecords.h"
+#include "sales/salestatistic.h"
 #include "widgets/cursorgrid.h"
 #include "widgets/named.h"
 
@@ -176,6 +177,8 @@ bool TProductListForm::choose()
                         lines->setValue(Unit, products->value(ProductInfo::Unit)) &&
                         lines->setValue(UnitPrice, products->value(ProductInfo::Price)) &&
                         lines->setValue(Number, 0) && lines->setValue(Agio, 10);
+    // A new line of quantity 0 changes no product's sold quantity.
+    const RecountPause unchanged;
     if (!filled || !lines->post())
         return failed();
     accept();

@@ -43,7 +43,7 @@ TProducts::TProducts(QWidget *parent)
                             cost.centred(),
                             {SellNumber,
                              u"销量"_s,
-                             80,
+                             120,
                              DisplayFormat::Integer,
                              {},
                              GridColumn::Summary::Sum,

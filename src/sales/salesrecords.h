@@ -33,6 +33,7 @@ bool discardOrder(TDM1 &dm, const QString &orderId, const QString &clientName, Q
 
 // Sets every product's sold quantity to the sum of the quantities of all
 // order lines that name it, in one statement. Products with no line get 0.
+// Every product is counted, whatever rows the product cursor shows.
 bool StatProductSell(TDM1 &dm, QString *error);
 
 // The product code and name check of the product editor: a new product may

@@ -5,7 +5,7 @@
 
 void recountProductSales()
 {
-    if (!DM1)
+    if (!DM1 || RecountPause::active())
         return;
     QString error;
     if (!SalesRecords::StatProductSell(*DM1, &error)) {

@@ -150,6 +150,8 @@ void GridFooter::paintEvent(QPaintEvent *)
             continue;
         const QRect cell(offset + header->sectionViewportPosition(logical), 0,
                          header->sectionSize(logical), height());
-        p.drawText(cell.adjusted(4, 0, -4, 0), int(Formats::alignment(c.format)), text);
+        // A figure wider than its column reaches into the next, not cut.
+        p.drawText(cell.adjusted(4, 0, -4, 0), int(Formats::alignment(c.format)) | Qt::TextDontClip,
+                   text);
     }
 }

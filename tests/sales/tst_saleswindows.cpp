@@ -364,6 +364,8 @@ void TestSalesWindows::catalogue()
         QVERIFY2(catalogue.findChild<QAction *>(QLatin1StringView(entry)), entry);
     QCOMPARE(catalogue.action(TProducts::Add)->shortcut(), QKeySequence(u"Ctrl+A"_s));
     QCOMPARE(catalogue.action(TProducts::Add)->toolTip(), u"新增一条产品记录"_s);
+    catalogue.resize(1100, 400);
+    catalogue.show();
     saveScreenshot(&catalogue, u"product-catalogue"_s);
     // "删除" asks nothing.
     catalogue.EidtProducts(3);
