@@ -18,6 +18,9 @@
 #include "sales/products.h"
 #include "sales/salescommands.h"
 #include "sales/selllistform.h"
+#include "scheduling/bespeakcommands.h"
+#include "scheduling/bespeakform.h"
+#include "scheduling/editbespeakform.h"
 #include "search/searchform.h"
 #include "settings/optionform.h"
 #include "users/editpowerform.h"
@@ -65,7 +68,10 @@ void registerSalesWindows(TMainForm *main)
                                  [](QWidget *owner) { return new TProducts(owner); });
     windows->registerChildWindow(WindowTag::SellList, u"TSellListForm"_s,
                                  [](QWidget *owner) { return new TSellListForm(owner); });
+    windows->registerChildWindow(WindowTag::Bespeak, u"TBespeakForm"_s,
+                                 [](QWidget *owner) { return new TBespeakForm(owner); });
     SalesCommands::install();
+    BespeakCommands::install();
 }
 
 int runTavrel(QApplication &app)
@@ -115,6 +121,8 @@ int runTavrel(QApplication &app)
     EditProductForm = new TEditProductForm(MainForm);
     EditSellForm = new TEditSellForm(MainForm);
     ProductListForm = new TProductListForm(MainForm);
+    EditBespeakForm = new TEditBespeakForm(MainForm);
+    EditBespeakForm->openVisitEditor = [] { CallatForm->exec(); };
     SearchForm = new TSearchForm(MainForm);
     SearchForm->ShowWindows = [](int tag) { MainForm->ShowWindows(tag); };
 

@@ -15,5 +15,6 @@ void keepSplashUntilStarted(TMainForm *main, QWidget *splash);
 // The client, contact and visit lists open from the main window's actions;
 // the birthday reminder selects its contact in the contact list.
 void registerCustomerWindows(TMainForm *main);
-// The product catalogue and the sales list, and the client list's order commands.
+// The product catalogue, the sales list and the appointment list, and the
+// client list's order commands.
 void registerSalesWindows(TMainForm *main);

@@ -245,10 +245,10 @@ void TClientListForm::buildMenus()
         d.list->addCommand(print(d.printCaption, d.report));
     }
     // Orders and appointments are edited by windows of their own; until
-    // those are there, their entries wait.
+    // those are there, their entries wait (an appointment is deleted here).
     for (int code = NewOrder; code <= DeleteOrder; ++code)
         orders->action(code)->setEnabled(bool(orderCommand));
-    for (int code = NewBespeak; code <= DeleteBespeak; ++code)
+    for (int code = NewBespeak; code <= EditBespeak; ++code)
         bespeaks->action(code)->setEnabled(bool(bespeakCommand));
 }
 
@@ -362,6 +362,12 @@ void TClientListForm::EditClient(int code)
     case RefreshOrders:
         requery(DM1->ADODataSet6);
         break;
+    case DeleteBespeak:
+        // Whatever the answer, the appointment lists are read again.
+        DeleteData(DM1->ADODataSet8, DM1->Ado_DsRc);
+        requery(DM1->Ado_DsRc);
+        requery(DM1->Ado_DsRc1);
+        break;
     case RefreshBespeaks:
         requery(DM1->ADODataSet8);
         break;
@@ -371,7 +377,7 @@ void TClientListForm::EditClient(int code)
     default:
         if (code >= NewOrder && code <= DeleteOrder && orderCommand)
             orderCommand(code);
-        else if (code >= NewBespeak && code <= DeleteBespeak && bespeakCommand)
+        else if (code >= NewBespeak && code <= EditBespeak && bespeakCommand)
             bespeakCommand(code);
         break;
     }

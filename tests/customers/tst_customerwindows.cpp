@@ -160,8 +160,11 @@ void TestCustomerWindows::clientListLayoutAndMenus()
     QCOMPARE(m_list->clients->popupMenu()->defaultAction(), m_list->clients->action(2));
     for (int code : {13, 14, 15})
         QVERIFY(!m_list->orders->action(code)->isEnabled());
-    for (int code : {17, 18, 19})
+    // Without the appointment editor, new and edit wait; the list deletes
+    // appointments itself.
+    for (int code : {17, 18})
         QVERIFY(!m_list->bespeaks->action(code)->isEnabled());
+    QVERIFY(m_list->bespeaks->action(19)->isEnabled());
     QVERIFY(m_list->contacts->action(102));
 
     m_list->PanelClient->expand();
