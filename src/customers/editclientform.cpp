@@ -41,17 +41,16 @@ TEditClientForm::TEditClientForm(QWidget *parent)
     setObjectName(u"EditClientForm"_s);
     setWindowTitle(u"编辑客户资料"_s);
 
-    auto edit = [](const QString &name) { return named(new QLineEdit, name); };
-    RzDBEdit1 = edit(u"RzDBEdit1"_s);
-    RzDBEdit2 = edit(u"RzDBEdit2"_s);
-    RzDBEdit3 = edit(u"RzDBEdit3"_s);
-    RzDBEdit4 = edit(u"RzDBEdit4"_s);
+    RzDBEdit1 = namedEdit(u"RzDBEdit1"_s);
+    RzDBEdit2 = namedEdit(u"RzDBEdit2"_s);
+    RzDBEdit3 = namedEdit(u"RzDBEdit3"_s);
+    RzDBEdit4 = namedEdit(u"RzDBEdit4"_s);
     RzDBEdit4->setValidator(new QIntValidator(0, 999999999, RzDBEdit4));
-    RzDBEdit5 = edit(u"RzDBEdit5"_s);
+    RzDBEdit5 = namedEdit(u"RzDBEdit5"_s);
     Dialling::instance().attach(RzDBEdit5);
-    RzDBEdit6 = edit(u"RzDBEdit6"_s);
-    RzDBEdit7 = edit(u"RzDBEdit7"_s);
-    RzDBEdit8 = edit(u"RzDBEdit8"_s);
+    RzDBEdit6 = namedEdit(u"RzDBEdit6"_s);
+    RzDBEdit7 = namedEdit(u"RzDBEdit7"_s);
+    RzDBEdit8 = namedEdit(u"RzDBEdit8"_s);
     RzDBComboBox1 = editableBox(u"RzDBComboBox1"_s);
     RzDBLookupComboBox2 = named(new QComboBox, u"RzDBLookupComboBox2"_s);
     DBComboBox2 = editableBox(u"DBComboBox2"_s);

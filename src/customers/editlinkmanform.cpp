@@ -29,22 +29,21 @@ TEditLinkmanForm::TEditLinkmanForm(QWidget *parent)
     setObjectName(u"EditLinkmanForm"_s);
     setWindowTitle(u"编辑客户联系人"_s);
 
-    auto edit = [](const QString &name) { return named(new QLineEdit, name); };
-    RzDBEdit1 = edit(u"RzDBEdit1"_s);
-    RzDBEdit2 = edit(u"RzDBEdit2"_s);
+    RzDBEdit1 = namedEdit(u"RzDBEdit1"_s);
+    RzDBEdit2 = namedEdit(u"RzDBEdit2"_s);
     RzDBEdit2->setReadOnly(true);
     RzDBEdit2->setEnabled(false);
     RzDBCheckBox1 = named(new QCheckBox(u"主要联系人"_s), u"RzDBCheckBox1"_s);
     RzDBComboBox1 = named(new QComboBox, u"RzDBComboBox1"_s);
     RzDBComboBox2 = named(new QComboBox, u"RzDBComboBox2"_s);
-    RzDBEdit3 = edit(u"RzDBEdit3"_s);
-    RzDBEdit4 = edit(u"RzDBEdit4"_s);
-    RzDBEdit5 = edit(u"RzDBEdit5"_s);
+    RzDBEdit3 = namedEdit(u"RzDBEdit3"_s);
+    RzDBEdit4 = namedEdit(u"RzDBEdit4"_s);
+    RzDBEdit5 = namedEdit(u"RzDBEdit5"_s);
     for (QLineEdit *phone : {RzDBEdit3, RzDBEdit4, RzDBEdit5})
         Dialling::instance().attach(phone);
-    RzDBEdit6 = edit(u"RzDBEdit6"_s);
-    RzDBEdit7 = edit(u"RzDBEdit7"_s);
-    RzDBEdit8 = edit(u"RzDBEdit8"_s);
+    RzDBEdit6 = namedEdit(u"RzDBEdit6"_s);
+    RzDBEdit7 = namedEdit(u"RzDBEdit7"_s);
+    RzDBEdit8 = namedEdit(u"RzDBEdit8"_s);
     cxDBDateEdit1 = named(new DateBox, u"cxDBDateEdit1"_s);
     RzDBMemo1 = named(new MemoEdit(200), u"RzDBMemo1"_s);
     RzDBMemo1->setFixedHeight(RzDBMemo1->fontMetrics().lineSpacing() * 4 + 12);

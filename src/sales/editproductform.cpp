@@ -27,12 +27,11 @@ TEditProductForm::TEditProductForm(QWidget *parent)
     setObjectName(u"EditProductForm"_s);
     setWindowTitle(u"编辑产品信息"_s);
 
-    auto edit = [](const QString &name) { return named(new QLineEdit, name); };
-    RzDBEdit1 = edit(u"RzDBEdit1"_s);
-    RzDBEdit2 = edit(u"RzDBEdit2"_s);
-    RzDBEdit3 = edit(u"RzDBEdit3"_s);
-    RzDBEdit4 = edit(u"RzDBEdit4"_s);
-    RzDBEdit5 = edit(u"RzDBEdit5"_s);
+    RzDBEdit1 = namedEdit(u"RzDBEdit1"_s);
+    RzDBEdit2 = namedEdit(u"RzDBEdit2"_s);
+    RzDBEdit3 = namedEdit(u"RzDBEdit3"_s);
+    RzDBEdit4 = namedEdit(u"RzDBEdit4"_s);
+    RzDBEdit5 = namedEdit(u"RzDBEdit5"_s);
     for (QLineEdit *amount : {RzDBEdit4, RzDBEdit5}) {
         auto *money = new QDoubleValidator(0, 1e12, 2, amount);
         money->setNotation(QDoubleValidator::StandardNotation);

@@ -95,15 +95,11 @@ TEditSellForm::TEditSellForm(QWidget *parent)
 
     RzBitBtn1 = namedButton(u"RzBitBtn1"_s, u"保存"_s);
     RzBitBtn2 = namedButton(u"RzBitBtn2"_s, u"退出"_s);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(RzBitBtn1);
-    buttons->addWidget(RzBitBtn2);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(RzDBGrid1, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(formButtonRow(nullptr, {RzBitBtn1, RzBitBtn2}));
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &TEditSellForm::saveOrder);
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);

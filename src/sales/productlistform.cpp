@@ -7,6 +7,7 @@
 #include "sales/salesrecords.h"
 #include "sales/salestatistic.h"
 #include "widgets/cursorgrid.h"
+#include "widgets/formgrid.h"
 #include "widgets/named.h"
 
 #include <QComboBox>
@@ -73,13 +74,9 @@ TProductListForm::TProductListForm(QWidget *parent)
     auto *inside = new QVBoxLayout(group);
     inside->addLayout(bar);
     inside->addWidget(cxGrid1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(RzBitBtn3);
-    buttons->addWidget(RzBitBtn4);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(formButtonRow(nullptr, {RzBitBtn3, RzBitBtn4}));
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &TProductListForm::search);
     connect(RzEdit1, &QLineEdit::returnPressed, this, &TProductListForm::search);

@@ -43,12 +43,11 @@ TEditBespeakForm::TEditBespeakForm(QWidget *parent)
     setObjectName(u"EditBespeakForm"_s);
     setWindowTitle(u"客户预约"_s);
 
-    auto edit = [](const QString &name) { return named(new QLineEdit, name); };
-    RzDBEdit1 = edit(u"RzDBEdit1"_s);
-    RzDBEdit2 = edit(u"RzDBEdit2"_s);
+    RzDBEdit1 = namedEdit(u"RzDBEdit1"_s);
+    RzDBEdit2 = namedEdit(u"RzDBEdit2"_s);
     RzDBEdit2->setReadOnly(true);
     RzDBEdit2->setEnabled(false);
-    RzDBEdit3 = edit(u"RzDBEdit3"_s);
+    RzDBEdit3 = namedEdit(u"RzDBEdit3"_s);
     RzDBComboBox1 = named(new QComboBox, u"RzDBComboBox1"_s);
     RzDBComboBox1->setEditable(true);
     RzDBComboBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -87,14 +86,9 @@ TEditBespeakForm::TEditBespeakForm(QWidget *parent)
     RzBitBtn1 = namedButton(u"RzBitBtn1"_s, u"保存"_s);
     RzBitBtn1->setDefault(true);
     RzBitBtn2 = namedButton(u"RzBitBtn2"_s, u"退出"_s);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(RzBitBtn3);
-    buttons->addStretch();
-    buttons->addWidget(RzBitBtn1);
-    buttons->addWidget(RzBitBtn2);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(formButtonRow(RzBitBtn3, {RzBitBtn1, RzBitBtn2}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     setCloseQuestion(u"您确定要放弃对客户预约记录的修改吗？"_s, MessageIcon::Question);

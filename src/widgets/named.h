@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QString>
 
@@ -13,4 +14,9 @@ template<typename W> W *named(W *widget, const QString &name)
 inline QPushButton *namedButton(const QString &name, const QString &text)
 {
     return named(new QPushButton(text), name);
+}
+
+inline QLineEdit *namedEdit(const QString &name)
+{
+    return named(new QLineEdit, name);
 }
