@@ -346,6 +346,12 @@ bool TMainForm::afterLogin()
     return false;
 }
 
+void TMainForm::reopenUserLists()
+{
+    if (DM1 && m_session.LoggedIn)
+        ReminderQueries::openTodaysLists(*DM1, m_session.CurrentUser, Clock::today());
+}
+
 void TMainForm::tileChildren(Qt::Orientation direction)
 {
     // Vertical tiling puts the windows side by side; horizontal, one above another.

@@ -70,6 +70,9 @@ public:
     void refreshData();
     // Counts every product's sold quantity again from all order lines.
     void StatProductSell();
+    // The user's lists of today, opened again after the connection was
+    // rebuilt (a restore, a compaction).
+    void reopenUserLists();
     // Rebuilds the birthday group with today's birthdays.
     void ShowCalendar();
     void OClickBirthday(int contactNum);

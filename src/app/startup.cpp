@@ -106,6 +106,7 @@ int runTavrel(QApplication &app)
     LoadForm = new TLoadForm(&MainForm->session(), MainForm);
     DM1 = new TDM1(QDir::currentPath(), &app);
     QObject::connect(DM1, &TDM1::birthdaysRequested, MainForm, &TMainForm::ShowCalendar);
+    QObject::connect(DM1, &TDM1::dataReopened, MainForm, &TMainForm::reopenUserLists);
     DM1->DataModuleCreate();
     OptionForm = new TOptionForm(MainForm);
     OptionForm->LoadCallInSettings = [] { MainForm->LoadCallInSettings(); };

@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "data/backgroundqueries.h"
+#include "data/fileplacement.h"
 #include "data/migrations.h"
 
 #include <QDir>
@@ -9,11 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -42,30 +38,6 @@ bool openSQLiteConnection(QSqlDatabase db, const QString &path, QString *error)
         return false;
     }
     return true;
-}
-
-// Moves a file to a name that must not exist yet. QFile::rename checks the
-// target and then renames, and copies over the target when the rename
-// fails: a database another start placed in between could be overwritten.
-// renameat2 refuses an existing target in the same step; a hard link does
-// the same on file systems without it. *taken tells that the target exists.
-bool placeFile(const QString &from, const QString &to, bool *taken, QString *error)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    const int moved =
-        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-    if (moved == 0)
-        return true;
-    if ((errno == EINVAL || errno == ENOSYS) &&
-        ::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-        return true;
-    }
-    *taken = errno == EEXIST;
-    if (!*taken)
-        *error = u"%1: %2"_s.arg(to, qt_error_string(errno));
-    return false;
 }
 
 } // namespace
@@ -124,6 +96,10 @@ bool Database::openSQLite(const QString &baseFolder, Create create, QString *err
         if (!createSQLiteFile(m_filePath, error))
             return false;
     }
+    // Every program on the file says so, so that nobody replaces it under them.
+    m_lock = std::make_unique<WorkstationLock>();
+    if (!m_lock->lockShared(m_filePath, WorkstationLock::OpenWaitMs, error))
+        return false;
     return openSQLiteConnection(QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name), m_filePath, error);
 }
 
@@ -147,7 +123,7 @@ bool Database::createSQLiteFile(const QString &path, QString *error) const
     if (ok && beforePlacingHook())
         beforePlacingHook()(path);
     bool taken = false;
-    if (ok && !placeFile(building, path, &taken, error))
+    if (ok && !FilePlacement::placeNew(building, path, &taken, error))
         ok = taken; // another start was first: its database is as good as ours
     QFile::remove(building);
     QFile::remove(building + u"-journal"_s);
@@ -182,6 +158,7 @@ bool Database::openPostgreSQL(QString *error)
 
 void Database::close()
 {
+    m_lock.reset();
     if (!QSqlDatabase::contains(m_name))
         return;
     BackgroundQueries::release(m_name);
@@ -200,4 +177,46 @@ bool Database::isOpen() const
 QSqlDatabase Database::connection() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+bool Database::lockForMaintenance(QString *error)
+{
+    if (m_engine == SqlEngine::SQLite) {
+        if (!m_lock) {
+            *error = u"database not open"_s;
+            return false;
+        }
+        return m_lock->lockExclusive(error);
+    }
+    // The program's own background connection is no other workstation.
+    BackgroundQueries::release(m_name);
+    const int others = otherSessions(connection(), error);
+    if (others < 0)
+        return false;
+    if (others > 0) {
+        *error =
+            u"另有%1个连接正在使用数据库（其他工作站），请先关闭其他工作站上的程序。"_s.arg(others);
+        return false;
+    }
+    return true;
+}
+
+void Database::unlockForMaintenance()
+{
+    if (m_lock)
+        m_lock->unlockExclusive();
+}
+
+int Database::otherSessions(QSqlDatabase db, QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(u"SELECT count(*) FROM pg_stat_activity "
+                "WHERE datname = current_database() AND pid <> pg_backend_pid() "
+                "AND backend_type = 'client backend'"_s) ||
+        !q.next()) {
+        *error = q.lastError().text();
+        return -1;
+    }
+    return q.value(0).toInt();
 }

@@ -2,11 +2,13 @@
 
 #include "data/datalink.h"
 #include "data/sqlengine.h"
+#include "data/workstationlock.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // One open connection to the business database, on SQLite or PostgreSQL.
 // Every statement runs with a 10-second time-out.
@@ -40,6 +42,19 @@ public:
 
     static constexpr int CommandTimeoutSeconds = 10;
 
+    // Restore and compaction replace the database under everyone using it.
+    // True when no other program (another workstation, another Tavrel on
+    // this machine) is connected; on SQLite the database is then kept from
+    // everyone else until unlockForMaintenance() or close(). Otherwise
+    // false with the reason.
+    bool lockForMaintenance(QString *error);
+    void unlockForMaintenance();
+    // Hands the lock over to the caller, so that it outlives close(): the
+    // file is replaced after the connection closed and before anyone opens it.
+    std::unique_ptr<WorkstationLock> takeLock() { return std::move(m_lock); }
+    // The other sessions on a server database; -1 on an error.
+    static int otherSessions(QSqlDatabase db, QString *error);
+
     // For tests: runs once a new SQLite file is complete, just before it is
     // moved into place under path.
     static void setBeforePlacingHook(std::function<void(const QString &path)> hook);
@@ -53,4 +68,5 @@ private:
     SqlEngine m_engine = SqlEngine::SQLite;
     DataLink m_link;
     QString m_filePath;
+    std::unique_ptr<WorkstationLock> m_lock;
 };

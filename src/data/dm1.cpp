@@ -255,6 +255,45 @@ void TDM1::DataModuleDestroy()
     m_database->close();
 }
 
+void TDM1::closeData()
+{
+    for (SharedCursor *c : std::as_const(m_cursors))
+        c->close();
+    m_prepared.clear();
+    m_database->close();
+}
+
+bool TDM1::Opendata()
+{
+    closeData();
+    const QList<SharedCursor *> order{ADODataSet1, ADODataSet2,  ADODataSet3, ADODataSet4,
+                                      ADODataSet5, ADODataSet6,  ADODataSet7, ADODataSet8,
+                                      Ado_DsRc,    ADODataSet10, ADOTable1,   LinkManList,
+                                      SellList,    ADODataSet11, LogData,     ADOSort};
+    DataLink link;
+    QString error;
+    const QString path =
+        QDir(m_workingFolder).absoluteFilePath(QString::fromLatin1(DataLink::FileName));
+    bool ok = DataLink::readFile(path, &link, &error) &&
+              m_database->open(link, m_workingFolder, Database::Create::Never, &error);
+    ADODataSet1->setSort({{u"ID"_s}, {u"CoName"_s}});
+    LogData->setSort({{Column::LoginLog::Degree}});
+    for (qsizetype i = 0; ok && i < order.size(); ++i) {
+        ok = order[i]->open();
+        if (!ok)
+            error = order[i]->lastError();
+    }
+    if (!ok) {
+        qWarning("reconnecting failed: %s", qPrintable(error));
+        MessageBoxes::show(u"错误"_s, u"数据库打开出现意外失败，请重新启动应用程序。"_s,
+                           MessageIcon::Critical);
+        return false;
+    }
+    LoadSortData();
+    emit dataReopened();
+    return true;
+}
+
 void TDM1::showStartupError(const QString &error)
 {
     MessageBoxes::show(u"Tavrel"_s, error, MessageIcon::Critical);

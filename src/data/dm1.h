@@ -28,6 +28,15 @@ public:
     bool DataModuleCreate();
     void DataModuleDestroy();
 
+    // Closes the shared cursors, keeping their statements, and the
+    // connection: the database is about to be replaced.
+    void closeData();
+    // Reconnects from "Connect.udl" and reopens the shared cursors with the
+    // statements they had; then dataReopened() lets the windows reopen
+    // what they narrowed for the user. On failure says so: the program
+    // must be restarted.
+    bool Opendata();
+
     Database &database() { return *m_database; }
     QString workingFolder() const { return m_workingFolder; }
     QString connectError() const { return m_connectError; }
@@ -93,6 +102,8 @@ signals:
     void categoryListsChanged();
     // Asks the main window for today's birthdays.
     void birthdaysRequested();
+    // The connection was rebuilt (a restore, a compaction).
+    void dataReopened();
 
 private:
     bool openConnection();

@@ -1,0 +1,421 @@
+#include "common/databasetest.h"
+#include "common/sqlhelpers.h"
+#include "data/migrations.h"
+#include "maintenance/backupfiles.h"
+#include "maintenance/maintenancejobs.h"
+#include "maintenance/ziparchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+using namespace Qt::StringLiterals;
+using BackupFiles::Kind;
+
+namespace {
+
+struct Member
+{
+    QString name;
+    QByteArray content;
+    bool symlink = false;
+};
+
+// A zip made by hand, for archives the program would never write.
+void writeZip(const QString &path, const QList<Member> &members)
+{
+    archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    QVERIFY(archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK);
+    for (const Member &m : members) {
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname(e, m.name.toUtf8().constData());
+        archive_entry_set_perm(e, 0644);
+        if (m.symlink) {
+            archive_entry_set_filetype(e, AE_IFLNK);
+            archive_entry_set_symlink(e, m.content.constData());
+            archive_entry_set_size(e, 0);
+        } else {
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_size(e, m.content.size());
+        }
+        archive_write_header(a, e);
+        if (!m.symlink)
+            archive_write_data(a, m.content.constData(), size_t(m.content.size()));
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Member)
+
+class TestBackupRestore : public DatabaseTest
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void backupWithAndWithoutCompression_data();
+    void backupWithAndWithoutCompression();
+    void twoBackupsInOneSecond();
+    void failingArchiveIsAFailureAndKeepsThePlainBackup();
+    void restoresPlainAndArchivedBackups_data();
+    void restoresPlainAndArchivedBackups();
+    void upperCaseArchiveRestoresItsOwnMember();
+    void badBackupsLeaveTheDataAlone_data();
+    void badBackupsLeaveTheDataAlone();
+    void olderBackupIsUpgradedNewerRefused();
+    void refusedWhileAnotherWorkstationIsConnected();
+    void compaction();
+    void compactionFailureLeavesTheDatabase();
+
+private:
+    Maintenance::Source source() { return Maintenance::Source::of(database()); }
+    void setClients(const QStringList &names);
+    QStringList clients();
+    Maintenance::Result backUp(bool compress, const QDateTime &at = QDateTime::currentDateTime());
+    // Restore as the windows do it: lock, prepare, replace, open again.
+    Maintenance::Result restore(const QString &path);
+    QStringList backupFolderFiles() const
+    {
+        return QDir(m_backups->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_backups;
+};
+
+void TestBackupRestore::init()
+{
+    QVERIFY(openDatabase());
+    m_backups = std::make_unique<QTemporaryDir>();
+}
+
+void TestBackupRestore::setClients(const QStringList &names)
+{
+    QVERIFY(exec(u"DELETE FROM ClientData"_s));
+    for (const QString &name : names)
+        QVERIFY(exec(u"INSERT INTO ClientData (ID, CoName) VALUES (?, ?)"_s, {name, name}));
+}
+
+QStringList TestBackupRestore::clients()
+{
+    QStringList names;
+    QSqlQuery q(db());
+    if (q.exec(u"SELECT CoName FROM ClientData ORDER BY CoName"_s)) {
+        while (q.next())
+            names << q.value(0).toString();
+    }
+    return names;
+}
+
+Maintenance::Result TestBackupRestore::backUp(bool compress, const QDateTime &at)
+{
+    return Maintenance::backUp(source(), m_backups->path(), compress, 3, at, {});
+}
+
+Maintenance::Result TestBackupRestore::restore(const QString &path)
+{
+    QString error;
+    if (!database().lockForMaintenance(&error))
+        return {false, error, {}};
+    Maintenance::Replacement replacement;
+    Maintenance::Result result = Maintenance::prepareRestore(source(), path, &replacement, {});
+    if (result.ok && !Maintenance::replaceDatabase(database(), replacement, &error))
+        result = {false, error, {}};
+    if (!database().isOpen()) {
+        if (!testDatabase().open(&database(), &error))
+            return {false, u"reopen: "_s + error, {}};
+    } else {
+        database().unlockForMaintenance();
+    }
+    return result;
+}
+
+void TestBackupRestore::backupWithAndWithoutCompression_data()
+{
+    QTest::addColumn<bool>("compress");
+    QTest::newRow("plain") << false;
+    QTest::newRow("compressed") << true;
+}
+
+void TestBackupRestore::backupWithAndWithoutCompression()
+{
+    QFETCH(bool, compress);
+    setClients({u"甲公司"_s});
+    const QDateTime at(QDate(2009, 3, 5), QTime(14, 7, 9));
+    const Maintenance::Result result = backUp(compress, at);
+    QVERIFY2(result.ok, qPrintable(result.message));
+    const QString name = compress ? u"2009-03-05-14-07-09.Jbk"_s : u"2009-03-05-14-07-09.Zbk"_s;
+    QCOMPARE(backupFolderFiles(), QStringList{name});
+    const QList<BackupFiles::Entry> rows = BackupFiles::list(m_backups->path());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].fileName, name);
+    QCOMPARE(rows[0].kind, compress ? Kind::Archive : Kind::Plain);
+    QCOMPARE(rows[0].size, QFileInfo(m_backups->filePath(name)).size());
+    if (compress) {
+        // The archive holds the plain backup under its bare name.
+        const QString out = m_backups->filePath(u"out"_s);
+        QString error;
+        QVERIFY2(ZipArchive::extractMember(m_backups->filePath(name), u"2009-03-05-14-07-09.Zbk"_s,
+                                           out, {}, &error),
+                 qPrintable(error));
+        QVERIFY(QFileInfo(out).size() > 0);
+    }
+}
+
+void TestBackupRestore::twoBackupsInOneSecond()
+{
+    const QDateTime at(QDate(2009, 3, 5), QTime(14, 7, 9));
+    const Maintenance::Result first = backUp(true, at);
+    const Maintenance::Result second = backUp(true, at);
+    const Maintenance::Result third = backUp(false, at);
+    QVERIFY(first.ok && second.ok && third.ok);
+    QCOMPARE(backupFolderFiles(),
+             (QStringList{u"2009-03-05-14-07-09-2.Jbk"_s, u"2009-03-05-14-07-09-3.Zbk"_s,
+                          u"2009-03-05-14-07-09.Jbk"_s}));
+    // Archives first, then plain backups.
+    QCOMPARE(BackupFiles::list(m_backups->path()).last().kind, Kind::Plain);
+}
+
+void TestBackupRestore::failingArchiveIsAFailureAndKeepsThePlainBackup()
+{
+    const QDateTime at(QDate(2010, 1, 2), QTime(3, 4, 5));
+    // The archive's temporary name is taken by a folder: packing fails.
+    QVERIFY(QDir(m_backups->path()).mkdir(u"2010-01-02-03-04-05.Jbk.part"_s));
+    const Maintenance::Result result = backUp(true, at);
+    QVERIFY(!result.ok);
+    QVERIFY(result.message.contains(u"2010-01-02-03-04-05.Zbk"_s));
+    QVERIFY(!QFileInfo::exists(m_backups->filePath(u"2010-01-02-03-04-05.Jbk"_s)));
+    QVERIFY(QFileInfo(m_backups->filePath(u"2010-01-02-03-04-05.Zbk"_s)).size() > 0);
+}
+
+void TestBackupRestore::restoresPlainAndArchivedBackups_data()
+{
+    backupWithAndWithoutCompression_data();
+}
+
+void TestBackupRestore::restoresPlainAndArchivedBackups()
+{
+    QFETCH(bool, compress);
+    setClients({u"甲公司"_s, u"乙公司"_s});
+    const Maintenance::Result backup = backUp(compress);
+    QVERIFY2(backup.ok, qPrintable(backup.message));
+    setClients({u"丙公司"_s});
+    const QStringList before = backupFolderFiles();
+
+    const Maintenance::Result result = restore(backup.file);
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QCOMPARE(clients(), (QStringList{u"乙公司"_s, u"甲公司"_s}));
+    // The backup stays; nothing extracted is left anywhere.
+    QCOMPARE(backupFolderFiles(), before);
+    if (!TestDatabase::isPostgres()) {
+        const QStringList left =
+            QDir(testDatabase().folder()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(left.filter(u"restore"_s).isEmpty(), qPrintable(left.join(u' ')));
+    }
+    // The restored database takes new rows.
+    QVERIFY(exec(u"INSERT INTO ClientData (ID, CoName) VALUES ('x', '丁公司')"_s));
+}
+
+void TestBackupRestore::upperCaseArchiveRestoresItsOwnMember()
+{
+    setClients({u"归档"_s});
+    const Maintenance::Result archived = backUp(true);
+    QVERIFY(archived.ok);
+    setClients({u"普通"_s});
+    const Maintenance::Result plain = backUp(false, QDateTime::currentDateTime().addDays(1));
+    QVERIFY(plain.ok);
+    setClients({u"今天"_s});
+    // X.JBK beside a different X.Zbk: the archive's own member is restored,
+    // and the plain file of that name is neither used nor overwritten.
+    const QString base = QFileInfo(archived.file).completeBaseName();
+    const QString upper = m_backups->filePath(base + u".JBK"_s);
+    const QString sameName = m_backups->filePath(base + u".Zbk"_s);
+    QVERIFY(QFile::rename(archived.file, upper));
+    QVERIFY(QFile::rename(plain.file, sameName));
+    const QByteArray plainContent = readAll(sameName);
+
+    QCOMPARE(BackupFiles::list(m_backups->path()).first().kind, Kind::Archive);
+    const Maintenance::Result result = restore(upper);
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QCOMPARE(clients(), QStringList{u"归档"_s});
+    QCOMPARE(readAll(sameName), plainContent);
+}
+
+void TestBackupRestore::badBackupsLeaveTheDataAlone_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QList<Member>>("members"); // empty: the file is made otherwise
+    QTest::addColumn<QByteArray>("plainContent");
+    const QByteArray text = "not a database, just text\n";
+    QTest::newRow("truncated archive") << u"T.Jbk"_s << QList<Member>{} << QByteArray();
+    QTest::newRow("archive without its member")
+        << u"A.Jbk"_s << QList<Member>{{u"other.Zbk"_s, text}} << QByteArray();
+    QTest::newRow("member climbing out")
+        << u"B.Jbk"_s << QList<Member>{{u"../B.Zbk"_s, text}, {u"/tmp/B.Zbk"_s, text}}
+        << QByteArray();
+    QTest::newRow("member is a link")
+        << u"C.Jbk"_s << QList<Member>{{u"C.Zbk"_s, "/etc/passwd", true}} << QByteArray();
+    QTest::newRow("member is not a database")
+        << u"D.Jbk"_s << QList<Member>{{u"D.Zbk"_s, text}} << QByteArray();
+    QTest::newRow("plain file is not a database") << u"E.Zbk"_s << QList<Member>{} << text;
+    QTest::newRow("not an archive at all") << u"F.jbk"_s << QList<Member>{} << text;
+}
+
+void TestBackupRestore::badBackupsLeaveTheDataAlone()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QList<Member>, members);
+    QFETCH(QByteArray, plainContent);
+    setClients({u"今天的客户"_s});
+    const QString path = m_backups->filePath(fileName);
+    if (!members.isEmpty()) {
+        writeZip(path, members);
+    } else if (!plainContent.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(plainContent);
+    } else {
+        // A real archive cut in half.
+        const Maintenance::Result good = backUp(true);
+        QVERIFY(good.ok);
+        QByteArray bytes = readAll(good.file);
+        QFile::remove(good.file);
+        bytes.truncate(bytes.size() / 2);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // An existing plain backup of the archive's name stays as it is.
+    const QString existing =
+        m_backups->filePath(QFileInfo(fileName).completeBaseName() + u".Zbk"_s);
+    if (!QFileInfo::exists(existing)) {
+        QFile f(existing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    const QStringList before = backupFolderFiles();
+    const QStringList parentBefore = QDir(m_backups->path() + u"/.."_s).entryList();
+
+    const Maintenance::Result result = restore(path);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.message.isEmpty());
+    QCOMPARE(clients(), QStringList{u"今天的客户"_s});
+    QCOMPARE(backupFolderFiles(), before);
+    QCOMPARE(QDir(m_backups->path() + u"/.."_s).entryList(), parentBefore);
+    if (fileName.endsWith(u"bk"_s, Qt::CaseInsensitive) && !fileName.endsWith(u".Zbk"_s))
+        QCOMPARE(readAll(existing), QByteArray("kept"));
+}
+
+void TestBackupRestore::olderBackupIsUpgradedNewerRefused()
+{
+    // A database of version 4, backed up as version 4 would have been.
+    TestDatabase old;
+    const QString fixture =
+        QStringLiteral(TAVREL_FIXTURES) +
+        (TestDatabase::isPostgres() ? u"/schema-v4-postgres.sql"_s : u"/schema-v4-sqlite.sql"_s);
+    QVERIFY(old.loadScript(fixture));
+    const Maintenance::Source oldSource{old.link(), old.filePath()};
+    const Maintenance::Result backup = Maintenance::backUp(oldSource, m_backups->path(), true, 1,
+                                                           QDateTime::currentDateTime(), {});
+    QVERIFY2(backup.ok, qPrintable(backup.message));
+
+    setClients({u"今天的客户"_s});
+    Maintenance::Result result = restore(backup.file);
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QCOMPARE(Migrations::currentVersion(db()), Migrations::latestVersion());
+    QVERIFY(!clients().contains(u"今天的客户"_s));
+
+    // One of a newer program is refused.
+    QVERIFY(exec(u"UPDATE SchemaVersion SET Version = ?"_s, {Migrations::latestVersion() + 1}));
+    const Maintenance::Result newer = backUp(false);
+    QVERIFY(exec(u"UPDATE SchemaVersion SET Version = ?"_s, {Migrations::latestVersion()}));
+    setClients({u"今天的客户"_s});
+    result = restore(newer.file);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.message.contains(u"更新版本"_s), qPrintable(result.message));
+    QCOMPARE(clients(), QStringList{u"今天的客户"_s});
+}
+
+void TestBackupRestore::refusedWhileAnotherWorkstationIsConnected()
+{
+    setClients({u"甲"_s});
+    const Maintenance::Result backup = backUp(false);
+    QVERIFY(backup.ok);
+    setClients({u"乙"_s});
+    {
+        Database other(u"other-workstation"_s);
+        QVERIFY(testDatabase().open(&other));
+        const Maintenance::Result result = restore(backup.file);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.message.contains(u"工作站"_s), qPrintable(result.message));
+        QCOMPARE(clients(), QStringList{u"乙"_s});
+        QString error;
+        QVERIFY(!database().lockForMaintenance(&error));
+    }
+    // Once the other one has gone (the server notices it a moment later),
+    // the same restore goes through.
+    QString error;
+    QTRY_VERIFY(database().lockForMaintenance(&error));
+    database().unlockForMaintenance();
+    const Maintenance::Result result = restore(backup.file);
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QCOMPARE(clients(), QStringList{u"甲"_s});
+}
+
+void TestBackupRestore::compaction()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the server compacts its own databases");
+    for (int i = 0; i < 2000; ++i)
+        QVERIFY(exec(u"INSERT INTO ClientData (ID, CoName, Remark) VALUES (?, ?, ?)"_s,
+                     {i, u"客户%1"_s.arg(i), QString(150, u'x')}));
+    QVERIFY(exec(u"DELETE FROM ClientData WHERE Num > 10"_s));
+    const QString file = testDatabase().filePath();
+    const qint64 before = QFileInfo(file).size();
+    QString error;
+    QVERIFY(database().lockForMaintenance(&error));
+    Maintenance::Replacement replacement;
+    const Maintenance::Result result = Maintenance::prepareCompaction(source(), &replacement, {});
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QVERIFY2(Maintenance::replaceDatabase(database(), replacement, &error), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(QFileInfo(file).absoluteDir().filePath(u"_afs.da"_s)));
+    QVERIFY(QFileInfo(file).size() < before);
+    QVERIFY(testDatabase().open(&database()));
+    QCOMPARE(clients().size(), 10);
+}
+
+void TestBackupRestore::compactionFailureLeavesTheDatabase()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the server compacts its own databases");
+    setClients({u"甲"_s});
+    const QString file = testDatabase().filePath();
+    // "_afs.da" cannot be written: a folder holding a file has its name.
+    const QString blocker = QFileInfo(file).absoluteDir().filePath(u"_afs.da"_s);
+    QVERIFY(QDir().mkpath(blocker + u"/x"_s));
+    const QByteArray content = readAll(file);
+    Maintenance::Replacement replacement;
+    const Maintenance::Result result = Maintenance::prepareCompaction(source(), &replacement, {});
+    QVERIFY(!result.ok);
+    QVERIFY(!result.message.isEmpty());
+    QCOMPARE(readAll(file), content);
+    QCOMPARE(clients(), QStringList{u"甲"_s});
+}
+
+QTEST_GUILESS_MAIN(TestBackupRestore)
+#include "tst_backuprestore.moc"
