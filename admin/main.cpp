@@ -85,8 +85,10 @@ int backUp(const Context &c, const QString &compressOption)
     }
     QString error;
     Database db(u"tavrel-admin"_s);
+    if (!openDatabase(c, &db, &error))
+        return fail(error);
     const QString folder = backupFolder(c, &error);
-    if (folder.isEmpty() || !openDatabase(c, &db, &error))
+    if (folder.isEmpty())
         return fail(error);
     const Maintenance::Result result = Maintenance::backUp(
         Maintenance::Source::of(db), folder, compress, choice, QDateTime::currentDateTime(), {});
