@@ -12,6 +12,8 @@
 #include "customers/linkmanform.h"
 #include "customers/visitform.h"
 #include "data/dm1.h"
+#include "maintenance/backupform.h"
+#include "maintenance/compressdataform.h"
 #include "sales/editproductform.h"
 #include "sales/editsellform.h"
 #include "sales/productlistform.h"
@@ -124,6 +126,8 @@ int runTavrel(QApplication &app)
     ProductListForm = new TProductListForm(MainForm);
     EditBespeakForm = new TEditBespeakForm(MainForm);
     EditBespeakForm->openVisitEditor = [] { CallatForm->exec(); };
+    BackUpForm = new TBackUpForm(MainForm);
+    CompressDataForm = new TCompressDataForm(MainForm);
     SearchForm = new TSearchForm(MainForm);
     SearchForm->ShowWindows = [](int tag) { MainForm->ShowWindows(tag); };
 
@@ -134,6 +138,8 @@ int runTavrel(QApplication &app)
     windows->registerDialog(WindowTag::ChangePassword, PasswordForm);
     windows->registerDialog(WindowTag::SystemLog, LogForm);
     windows->registerDialog(WindowTag::Option, OptionForm);
+    windows->registerDialog(WindowTag::BackUpdata, BackUpForm);
+    windows->registerDialog(WindowTag::Compress, CompressDataForm);
     registerCustomerWindows(MainForm);
     registerSalesWindows(MainForm);
 

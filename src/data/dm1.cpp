@@ -248,18 +248,20 @@ bool TDM1::DataModuleCreate()
 
 void TDM1::DataModuleDestroy()
 {
+    CityList.clear();
+    closeData();
+}
+
+void TDM1::closeCursors()
+{
     for (SharedCursor *c : std::as_const(m_cursors))
         c->close();
-    CityList.clear();
     m_prepared.clear(); // before their connection goes
-    m_database->close();
 }
 
 void TDM1::closeData()
 {
-    for (SharedCursor *c : std::as_const(m_cursors))
-        c->close();
-    m_prepared.clear();
+    closeCursors();
     m_database->close();
 }
 

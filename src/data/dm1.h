@@ -31,6 +31,7 @@ public:
     // Closes the shared cursors, keeping their statements, and the
     // connection: the database is about to be replaced.
     void closeData();
+    void closeCursors();
     // Reconnects from "Connect.udl" and reopens the shared cursors with the
     // statements they had; then dataReopened() lets the windows reopen
     // what they narrowed for the user. On failure says so: the program

@@ -88,6 +88,13 @@ QWidget *TOptionForm::backupPage()
     auto *form = new QFormLayout(row);
     form->setContentsMargins(0, 0, 0, 0);
     form->addRow(u"数据压缩方式："_s, Mode);
+    // What the choices mean for the .Jbk zip archive.
+    const QString levels = u"    说明：压缩备份文件为zip格式。“存储”不压缩，“最快”、“较快”、"
+                           "“标准”、“较好”、“最好”依次使用deflate压缩级别1、3、6、8、9。"_s;
+    Mode->setToolTip(levels);
+    auto *note = named(new QLabel(levels), u"lblModeNote"_s);
+    note->setWordWrap(true);
+    form->addRow(note);
     return page({BackUpSet, row});
 }
 
