@@ -14,6 +14,8 @@
 #include "data/dm1.h"
 #include "maintenance/backupform.h"
 #include "maintenance/compressdataform.h"
+#include "maintenance/editareaform.h"
+#include "maintenance/sortsetform.h"
 #include "sales/editproductform.h"
 #include "sales/editsellform.h"
 #include "sales/productlistform.h"
@@ -128,6 +130,8 @@ int runTavrel(QApplication &app)
     EditBespeakForm->openVisitEditor = [] { CallatForm->exec(); };
     BackUpForm = new TBackUpForm(MainForm);
     CompressDataForm = new TCompressDataForm(MainForm);
+    SortSetForm = new TSortSetForm(MainForm);
+    EditAreaForm = new TEditAreaForm(MainForm);
     SearchForm = new TSearchForm(MainForm);
     SearchForm->ShowWindows = [](int tag) { MainForm->ShowWindows(tag); };
 
@@ -140,6 +144,8 @@ int runTavrel(QApplication &app)
     windows->registerDialog(WindowTag::Option, OptionForm);
     windows->registerDialog(WindowTag::BackUpdata, BackUpForm);
     windows->registerDialog(WindowTag::Compress, CompressDataForm);
+    windows->registerDialog(WindowTag::Sort, SortSetForm);
+    windows->registerDialog(WindowTag::Area, EditAreaForm);
     registerCustomerWindows(MainForm);
     registerSalesWindows(MainForm);
 
