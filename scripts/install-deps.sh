@@ -7,7 +7,8 @@ packages=(
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev
     cmake ninja-build ccache g++ pkg-config
     xvfb xauth fonts-noto-cjk
-    postgresql postgresql-contrib
+    postgresql postgresql-contrib postgresql-client
+    libsqlite3-dev sqlite3 zip
     libsodium-dev libarchive-dev libgsf-1-dev libical-dev libphonenumber-dev
     poppler-utils python3-xlrd
 )
