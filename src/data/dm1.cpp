@@ -296,6 +296,22 @@ bool TDM1::Opendata()
     return true;
 }
 
+void TDM1::endReplacing()
+{
+    m_replacing = false;
+    // Held work may be held again should a new replacement begin meanwhile.
+    while (!m_held.isEmpty() && !m_replacing)
+        m_held.takeFirst()();
+}
+
+void TDM1::whenWritable(std::function<void()> write)
+{
+    if (m_replacing)
+        m_held.append(std::move(write));
+    else
+        write();
+}
+
 void TDM1::showStartupError(const QString &error)
 {
     MessageBoxes::show(u"Tavrel"_s, error, MessageIcon::Critical);

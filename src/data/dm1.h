@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -37,6 +38,15 @@ public:
     // what they narrowed for the user. On failure says so: the program
     // must be restarted.
     bool Opendata();
+
+    // While the database is being replaced (a restore, a compaction) nothing
+    // may be written to it: work that writes is held and runs, in the order
+    // it came, once the database is back.
+    bool isReplacing() const { return m_replacing; }
+    void beginReplacing() { m_replacing = true; }
+    void endReplacing();
+    // Runs write now, or holds it while the database is being replaced.
+    void whenWritable(std::function<void()> write);
 
     Database &database() { return *m_database; }
     QString workingFolder() const { return m_workingFolder; }
@@ -121,6 +131,8 @@ private:
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
     QString m_currentUser;
     QString m_connectError;
+    bool m_replacing = false;
+    QList<std::function<void()>> m_held;
 };
 
 // The one data module of the running program, and whether its connection

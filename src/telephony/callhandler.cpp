@@ -10,6 +10,8 @@
 #include "telephony/callrecords.h"
 #include "users/usersession.h"
 
+#include <QPointer>
+
 using namespace Qt::StringLiterals;
 
 QString LineDisplay::text() const
@@ -30,6 +32,26 @@ CallHandler::CallHandler(CallInPopups *popups, QObject *parent)
     , m_popups(popups)
 {}
 
+bool CallHandler::heldWhileReplacing(std::function<void()> event)
+{
+    if (!DM1 || !DM1->isReplacing())
+        return false;
+    DM1->whenWritable(
+        [handler = QPointer<CallHandler>(this), event = std::move(event), came = Clock::now()] {
+            if (!handler)
+                return;
+            handler->m_heldEventTime = came;
+            event();
+            handler->m_heldEventTime = {};
+        });
+    return true;
+}
+
+QDateTime CallHandler::eventTime() const
+{
+    return m_heldEventTime.isValid() ? m_heldEventTime : Clock::now();
+}
+
 CallHandler::LineCall &CallHandler::lineFor(const QString &line, const QString &callId)
 {
     LineCall &call = m_lines[line];
@@ -49,6 +71,8 @@ CallHandler::LineCall CallHandler::takeLine(const QString &line)
 void CallHandler::TMNCCallIn(const QString &sLocalNum, const QString &sCallInNum,
                              const QString &sCallID)
 {
+    if (heldWhileReplacing([=, this] { TMNCCallIn(sLocalNum, sCallInNum, sCallID); }))
+        return;
     // A call that rang on this line before and was never ended is over.
     m_lines.remove(sLocalNum);
     LineCall &ringing = lineFor(sLocalNum, sCallID);
@@ -74,9 +98,8 @@ void CallHandler::TMNCCallIn(const QString &sLocalNum, const QString &sCallInNum
     const bool compact = session && session->CompactMode;
     if (readSetting(Setting::CallInAlarm) == u"0"_s || compact) {
         if (m_popups) {
-            m_popups->showCall({m_callTime.isValid() ? m_callTime : Clock::now(), region,
-                                sCallInNum, caller.clientName, caller.contactKey,
-                                caller.contactName});
+            m_popups->showCall({m_callTime.isValid() ? m_callTime : eventTime(), region, sCallInNum,
+                                caller.clientName, caller.contactKey, caller.contactName});
         }
     } else {
         emit bringForwardRequested();
@@ -87,35 +110,42 @@ void CallHandler::TMNCCallIn(const QString &sLocalNum, const QString &sCallInNum
     refreshVisitLists();
 }
 
-void CallHandler::TMNCHookOff(const QString &sLocalNum, const QString &, const QString &sCallID)
+void CallHandler::TMNCHookOff(const QString &sLocalNum, const QString &sTime,
+                              const QString &sCallID)
 {
+    if (heldWhileReplacing([=, this] { TMNCHookOff(sLocalNum, sTime, sCallID); }))
+        return;
     LineCall &call = lineFor(sLocalNum, sCallID);
     if (!call.InCall)
-        call.hookOffTime = Clock::now(); // lifted to dial; else the call is answered
+        call.hookOffTime = eventTime(); // lifted to dial; else the call is answered
     updateDisplay();
 }
 
 void CallHandler::TMNCCallOut(const QString &sLocalNum, const QString &sCallOutNum,
                               const QString &sCallID)
 {
+    if (heldWhileReplacing([=, this] { TMNCCallOut(sLocalNum, sCallOutNum, sCallID); }))
+        return;
     LineCall &call = lineFor(sLocalNum, sCallID);
     call.CallOutPending = true;
     call.CallOutNumber = sCallOutNum;
     call.number = sCallOutNum;
     if (!call.hookOffTime.isValid())
-        call.hookOffTime = Clock::now(); // no hook-off was reported
+        call.hookOffTime = eventTime(); // no hook-off was reported
     updateDisplay();
 }
 
-void CallHandler::TMNCHookOn(const QString &sLocalNum, const QString &, const QString &)
+void CallHandler::TMNCHookOn(const QString &sLocalNum, const QString &sTime, const QString &sCallID)
 {
+    if (heldWhileReplacing([=, this] { TMNCHookOn(sLocalNum, sTime, sCallID); }))
+        return;
     const LineCall call = takeLine(sLocalNum);
     updateDisplay();
     if (!DM1)
         return;
     if (call.CallOutPending) {
         // The call lasted from the handset lifted to put down.
-        const QDateTime now = Clock::now();
+        const QDateTime now = eventTime();
         CallerIdentity::Caller caller;
         CallerIdentity::IdentifyCaller(*DM1, call.CallOutNumber, &caller);
         LineCall logged = call;
@@ -131,8 +161,10 @@ void CallHandler::TMNCHookOn(const QString &sLocalNum, const QString &, const QS
     // dialled, ends no call: no record is touched.
 }
 
-void CallHandler::TMNCNoAnswer(const QString &sLocalNum, const QString &)
+void CallHandler::TMNCNoAnswer(const QString &sLocalNum, const QString &sCallID)
 {
+    if (heldWhileReplacing([=, this] { TMNCNoAnswer(sLocalNum, sCallID); }))
+        return;
     takeLine(sLocalNum);
     updateDisplay();
 }
@@ -149,7 +181,7 @@ bool CallHandler::AddCallRecord(LineCall &call, const CallerIdentity::Caller &ca
 {
     const UserSession *session = ActiveSession::get();
     CallRecords::Record record;
-    record.time = Clock::now();
+    record.time = eventTime();
     record.clientName = caller.clientName;
     record.contactName = caller.contactName;
     record.relationMode = relationMode;
@@ -190,7 +222,7 @@ void CallHandler::FinishCallRecord(const LineCall &call)
     if (!call.recordKey.isValid())
         return;
     QString error;
-    const int minutes = CallRecords::durationMinutes(call.CallTime, Clock::now());
+    const int minutes = CallRecords::durationMinutes(call.CallTime, eventTime());
     if (!CallRecords::finish(*DM1, call.recordKey, minutes, &error))
         qWarning("call length not written: %s", qUtf8Printable(error));
     refreshVisitLists();

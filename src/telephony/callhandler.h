@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QVariant>
 
+#include <functional>
+
 class CallInPopups;
 
 // What the line display shows: the latest call still going on, or idle.
@@ -81,6 +83,12 @@ private:
     // The length of an incoming call, into its record.
     void FinishCallRecord(const LineCall &call);
 
+    // Holds a line event while the database is being replaced; it is
+    // handled afterwards, at the time it came. False: handle it now.
+    bool heldWhileReplacing(std::function<void()> event);
+    // When the event being handled came.
+    QDateTime eventTime() const;
+
     LineCall &lineFor(const QString &line, const QString &callId);
     // Ends the line's call; the call test's call ends with any line's.
     LineCall takeLine(const QString &line);
@@ -93,4 +101,5 @@ private:
     LineDisplay m_display;
     QDateTime m_callTime;
     quint64 m_order = 0;
+    QDateTime m_heldEventTime; // set while a held event is handled
 };

@@ -37,6 +37,7 @@ private slots:
     void twoDesktopsLogOneCall();
     void outgoingCallOpensTheVisitEditorOnItsClient();
     void lostLinkEndsEveryCall();
+    void callsDuringARestoreAreWrittenAfterIt();
 
 private:
     // Runs "seconds kind line [number-or-id]" steps under the test clock.
@@ -388,6 +389,21 @@ void TestCallHandler::lostLinkEndsEveryCall()
     // A hang-up after the link came back ends nothing.
     play(*m_handler, {u"30 hookon 1"_s});
     QCOMPARE(records(), QStringList{u"0|客户来电|华南电子|张伟|13800138000|-"_s});
+}
+
+void TestCallHandler::callsDuringARestoreAreWrittenAfterIt()
+{
+    // While the database is replaced nothing is written; afterwards the
+    // calls are, at the times they came.
+    m_f->dm().beginReplacing();
+    play(*m_handler, {u"0 callin 1 13800138000"_s, u"3 hookoff 1"_s, u"200 hookon 1"_s,
+                      u"210 hookoff 2"_s, u"212 callout 2 01062345678"_s, u"300 hookon 2"_s});
+    QVERIFY(records().isEmpty());
+    Clock::setNow(t0().addSecs(1000));
+    m_f->dm().endReplacing();
+    QCOMPARE(records(), (QStringList{u"0|客户来电|华南电子|张伟|13800138000|4"_s,
+                                     u"300|电话联系客户|北方贸易||01062345678|2"_s}));
+    QVERIFY(!m_handler->display().busy());
 }
 
 QTEST_MAIN(TestCallHandler)
