@@ -158,15 +158,16 @@ bool Database::openPostgreSQL(QString *error)
 
 void Database::close()
 {
-    m_lock.reset();
-    if (!QSqlDatabase::contains(m_name))
-        return;
-    BackgroundQueries::release(m_name);
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.close();
+    if (QSqlDatabase::contains(m_name)) {
+        BackgroundQueries::release(m_name);
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
     }
-    QSqlDatabase::removeDatabase(m_name);
+    // Only once the file is closed may someone replace it.
+    m_lock.reset();
 }
 
 bool Database::isOpen() const

@@ -8,6 +8,7 @@
 #include "maintenance/waitform.h"
 #include "settings/optionform.h"
 #include "settings/settings.h"
+#include "widgets/formgrid.h"
 #include "widgets/named.h"
 
 #include <QAction>
@@ -47,20 +48,12 @@ TBackUpForm::TBackUpForm(QWidget *parent)
     btnDelete = namedButton(u"btnDelete"_s, u"删除"_s);
     btnRestore = namedButton(u"btnRestore"_s, u"还原"_s);
     btnExit = namedButton(u"btnExit"_s, u"退出"_s);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {btnBackup, btnDelete, btnRestore, btnExit})
-        buttons->addWidget(b);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ListView1);
-    layout->addLayout(buttons);
+    layout->addLayout(formButtonRow(nullptr, {btnBackup, btnDelete, btnRestore, btnExit}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto *refresh = new QAction(this);
-    refresh->setShortcut(QKeySequence(Qt::Key_F5)); // anywhere in the window
-    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(refresh);
-    connect(refresh, &QAction::triggered, this, &TBackUpForm::UpdateList);
+    connect(windowKey(this, Qt::Key_F5), &QAction::triggered, this, &TBackUpForm::UpdateList);
     connect(btnBackup, &QPushButton::clicked, this, &TBackUpForm::backUp);
     connect(btnDelete, &QPushButton::clicked, this, &TBackUpForm::deleteSelected);
     connect(btnRestore, &QPushButton::clicked, this, &TBackUpForm::restoreSelected);

@@ -47,11 +47,8 @@ TSortSetForm::TSortSetForm(QWidget *parent)
     layout->addWidget(note);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto *refresh = new QAction(this);
-    refresh->setShortcut(QKeySequence(Qt::Key_F5)); // anywhere in the window
-    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(refresh);
-    connect(refresh, &QAction::triggered, this, [] { DM1->ADOSort->requery(); });
+    connect(windowKey(this, Qt::Key_F5), &QAction::triggered, this,
+            [] { DM1->ADOSort->requery(); });
     connect(RadioGroup1, &ChoiceGroup::indexChanged, this, &TSortSetForm::chooseGroup);
     RadioGroup1->setIndex(0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -19,4 +20,14 @@ inline QPushButton *namedButton(const QString &name, const QString &text)
 inline QLineEdit *namedEdit(const QString &name)
 {
     return named(new QLineEdit, name);
+}
+
+// A key that works anywhere in the window, whichever control has the focus.
+inline QAction *windowKey(QWidget *window, const QKeySequence &key)
+{
+    auto *action = new QAction(window);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    window->addAction(action);
+    return action;
 }

@@ -95,13 +95,17 @@ private:
         return QDir(m_backups->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
+    // The backup folder inside a folder of the test's own, so that what
+    // lands beside it can be told.
+    std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<QTemporaryDir> m_backups;
 };
 
 void TestBackupRestore::init()
 {
     QVERIFY(openDatabase());
-    m_backups = std::make_unique<QTemporaryDir>();
+    m_root = std::make_unique<QTemporaryDir>();
+    m_backups = std::make_unique<QTemporaryDir>(m_root->filePath(u"BackUp-XXXXXX"_s));
 }
 
 void TestBackupRestore::setClients(const QStringList &names)
@@ -309,14 +313,15 @@ void TestBackupRestore::badBackupsLeaveTheDataAlone()
         f.write("kept");
     }
     const QStringList before = backupFolderFiles();
-    const QStringList parentBefore = QDir(m_backups->path() + u"/.."_s).entryList();
+    const QStringList parentBefore =
+        QDir(m_root->path()).entryList(QDir::AllEntries | QDir::Hidden);
 
     const Maintenance::Result result = restore(path);
     QVERIFY(!result.ok);
     QVERIFY(!result.message.isEmpty());
     QCOMPARE(clients(), QStringList{u"今天的客户"_s});
     QCOMPARE(backupFolderFiles(), before);
-    QCOMPARE(QDir(m_backups->path() + u"/.."_s).entryList(), parentBefore);
+    QCOMPARE(QDir(m_root->path()).entryList(QDir::AllEntries | QDir::Hidden), parentBefore);
     if (fileName.endsWith(u"bk"_s, Qt::CaseInsensitive) && !fileName.endsWith(u".Zbk"_s))
         QCOMPARE(readAll(existing), QByteArray("kept"));
 }
