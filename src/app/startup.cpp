@@ -25,6 +25,7 @@
 #include "scheduling/bespeakcommands.h"
 #include "scheduling/bespeakform.h"
 #include "scheduling/editbespeakform.h"
+#include "scheduling/workschedulerform.h"
 #include "search/searchform.h"
 #include "settings/optionform.h"
 #include "users/editpowerform.h"
@@ -76,6 +77,17 @@ void registerSalesWindows(TMainForm *main)
                                  [](QWidget *owner) { return new TBespeakForm(owner); });
     SalesCommands::install();
     BespeakCommands::install();
+}
+
+void registerSchedulingWindows(TMainForm *main)
+{
+    WindowRegistry *windows = main->windows();
+    windows->registerChildWindow(WindowTag::WorkScheduler, u"TWorkSchedulerForm"_s,
+                                 [](QWidget *owner) { return new TWorkSchedulerForm(owner); });
+    TWorkSchedulerForm::showClientList = [main] {
+        main->ShowWindows(tagNumber(WindowTag::ClientList));
+        return qobject_cast<TClientListForm *>(main->windows()->window(WindowTag::ClientList));
+    };
 }
 
 int runTavrel(QApplication &app)
@@ -148,6 +160,7 @@ int runTavrel(QApplication &app)
     windows->registerDialog(WindowTag::Area, EditAreaForm);
     registerCustomerWindows(MainForm);
     registerSalesWindows(MainForm);
+    registerSchedulingWindows(MainForm);
 
     // The list windows offer their export entry to users with the right.
     GridOutput::setExportAllowed(&ActiveSession::mayExport);

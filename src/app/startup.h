@@ -18,3 +18,5 @@ void registerCustomerWindows(TMainForm *main);
 // The product catalogue, the sales list and the appointment list, and the
 // client list's order commands.
 void registerSalesWindows(TMainForm *main);
+// The work scheduler, whose calls open the client list.
+void registerSchedulingWindows(TMainForm *main);

@@ -128,13 +128,18 @@ bool upgradeToVersion9(QSqlDatabase db, SqlEngine engine, QString *error)
     return execAll(db, SchemaUpgrades::toVersion9(engine), error);
 }
 
+bool upgradeToVersion10(QSqlDatabase db, SqlEngine engine, QString *error)
+{
+    return execAll(db, SchemaUpgrades::toVersion10(engine), error);
+}
+
 // steps()[v - 1] brings a database from version v to v + 1. Version 1 was
 // the tables as they were first made; a new database skips the steps.
 const QList<Step> &steps()
 {
     static const QList<Step> all = {installReferenceData, addReminderIndexes, upgradeToVersion4,
                                     upgradeToVersion5,    upgradeToVersion6,  upgradeToVersion7,
-                                    upgradeToVersion8,    upgradeToVersion9};
+                                    upgradeToVersion8,    upgradeToVersion9,  upgradeToVersion10};
     return all;
 }
 

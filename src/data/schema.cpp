@@ -124,9 +124,12 @@ QList<TableDef> defineTables()
           tx(u"SyncIDField"_s)},
          u"NUM"_s,
          {{{u"ClientName"_s}},
-          {{u"UserName"_s, u"Start"_s}},
           {{u"Start"_s}},
-          {{u"ClientName"_s}, false, true, 4}}},
+          {{u"ClientName"_s}, false, true, 4},
+          // A calendar range of one user read from the index alone, and the
+          // recurring series by the span of their occurrences.
+          {{u"UserName"_s, u"Start"_s, u"Finish"_s}, false, false, 10},
+          {{u"UserName"_s, u"Type"_s, u"ActualStart"_s, u"ActualFinish"_s}, false, false, 10}}},
         {u"Sort"_s,
          {id(u"Num"_s), vc(u"Sorts"_s, 50), vc(u"Items"_s, 100)},
          u"Num"_s,

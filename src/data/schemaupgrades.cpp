@@ -105,4 +105,11 @@ QStringList toVersion9(SqlEngine engine)
     return Schema::upgradeStatements(9, engine);
 }
 
+QStringList toVersion10(SqlEngine engine)
+{
+    // The calendar's index holds the finish too, and replaces this one.
+    return QStringList{u"DROP INDEX IF EXISTS ix_tb_Client_rc_UserName_Start"_s} +
+           Schema::upgradeStatements(10, engine);
+}
+
 } // namespace SchemaUpgrades

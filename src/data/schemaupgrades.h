@@ -42,4 +42,8 @@ QStringList toVersion8(SqlEngine engine);
 // index by member of staff.
 QStringList toVersion9(SqlEngine engine);
 
+// From version 9 to version 10: the calendar's indexes, a user's entries by
+// start and finish, and the recurring series by the span of their occurrences.
+QStringList toVersion10(SqlEngine engine);
+
 } // namespace SchemaUpgrades

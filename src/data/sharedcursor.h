@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDatabase>
 
 #include <functional>
@@ -107,6 +108,7 @@ public:
     QVariant value(const QString &column) const;
     QVariant valueAt(int row, const QString &column) const;
     QVariant keyValue() const;
+    // On a new row, a NULL set here is written as NULL, not the column's default.
     bool setValue(const QString &column, const QVariant &value);
 
     State state() const { return m_state; }
@@ -206,6 +208,9 @@ private:
     int m_growth = 0;          // rows announced to views ahead of a move
 
     QHash<int, QString> m_refusals; // by column; -1: the edit could not begin
+    // Columns of a new row set to NULL on purpose: written as NULL rather
+    // than left to the column's default.
+    QSet<int> m_nullsGiven;
     QString m_lastError;
     bool m_errorHandled = false;
 };

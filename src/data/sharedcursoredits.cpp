@@ -45,6 +45,12 @@ bool SharedCursor::setValue(const QString &column, const QVariant &value)
     }
     m_refusals.remove(index);
     const QVariant typed = CursorValues::fromDb(m_db.cols.types[index], value);
+    if (m_state == State::Insert) {
+        if (typed.isNull())
+            m_nullsGiven.insert(index);
+        else
+            m_nullsGiven.remove(index);
+    }
     if (!CursorValues::same(m_db.cols.types[index], m_buffer[index], typed) ||
         m_buffer[index].isNull() != typed.isNull()) {
         const Row before = m_buffer;
@@ -92,6 +98,7 @@ bool SharedCursor::append()
         return false;
     }
     m_refusals.clear();
+    m_nullsGiven.clear();
     m_rowBeforeInsert = m_current;
     beginInsertRows({}, m_rows.count(), m_rows.count());
     m_buffer = Row(m_db.cols.names.size());
@@ -268,7 +275,7 @@ bool SharedCursor::insertRow()
 {
     QList<ColumnValue> values;
     for (int i = 0; i < m_db.cols.dbCount; ++i) {
-        if (!m_buffer[i].isNull() && isWritable(i))
+        if ((!m_buffer[i].isNull() || m_nullsGiven.contains(i)) && isWritable(i))
             values.append({m_db.cols.names[i], writeValue(i)});
     }
     QVariant generated;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "scheduling/calendarevent.h"
+
+#include <QList>
+#include <QString>
+
+class TDM1;
+class SharedCursor;
+
+// The work scheduler's entries of the user who logged in. A range is read
+// straight from the table, recurring series expanded into occurrences;
+// every change is written through the data module's scheduler cursor, so
+// new rows carry the user's name and the lists that show them follow.
+class CalendarStore
+{
+public:
+    explicit CalendarStore(TDM1 &dm);
+
+    // The entries that overlap [from, until), by start.
+    bool events(const QDateTime &from, const QDateTime &until, QList<CalendarEvent> *events);
+    // One stored row.
+    bool load(int num, CalendarEvent *event);
+    // Entries whose reminder is due at now and not dismissed.
+    bool dueReminders(const QDateTime &now, QList<CalendarEvent> *events);
+
+    // Stores a new entry (num 0) or a changed one; an occurrence is stored
+    // as a changed occurrence of its series. The entry gets its key.
+    bool save(CalendarEvent *event);
+    // Moves or resizes an entry; its reminder keeps its distance to the start.
+    bool move(const CalendarEvent &event, const QDateTime &start, const QDateTime &finish);
+    // Deletes an entry; for an occurrence only that occurrence, for a
+    // series the series with its changed occurrences.
+    bool remove(const CalendarEvent &event);
+    // A dismissed reminder stays dismissed; a series' moves to its next occurrence.
+    bool dismissReminder(const CalendarEvent &event);
+    bool snoozeReminder(const CalendarEvent &event, const QDateTime &until);
+
+    QString lastError() const { return m_error; }
+
+    // When an entry's reminder is due: minutes before the start, for a
+    // series before its first occurrence not due yet at now.
+    static QDateTime reminderFor(const CalendarEvent &event, const QDateTime &now);
+
+private:
+    bool write(CalendarEvent *event, bool fresh);
+    bool locate(int num);
+    bool fail(const QString &error);
+    bool failOn(SharedCursor *cursor);
+
+    TDM1 &m_dm;
+    QString m_error;
+};
