@@ -43,6 +43,8 @@ TWorkSchedulerForm::TWorkSchedulerForm(QWidget *parent)
 {
     setObjectName(u"WorkSchedulerForm"_s);
     setWindowTitle(u"工作日程"_s);
+    // A restore or a compaction rebuilt the connection: show what is there now.
+    connect(DM1, &TDM1::dataReopened, this, &TWorkSchedulerForm::changed);
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(760, 480);
 
@@ -303,6 +305,9 @@ void TWorkSchedulerForm::openCall()
 
 void TWorkSchedulerForm::checkReminders()
 {
+    // The database is being replaced: the next tick looks again.
+    if (DM1->isReplacing())
+        return;
     // [Information] Set: "1" keeps the reminder messages quiet.
     if (readSetting(Setting::Information) == u"1"_s)
         return;
