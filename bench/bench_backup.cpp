@@ -87,9 +87,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     const Maintenance::Source source = Maintenance::Source::of(db);
-    QTemporaryDir out(QDir(source.isFile() ? QFileInfo(source.databaseFile).absolutePath()
-                                           : QDir::tempPath())
-                          .filePath(u"bench-backup-XXXXXX"_s));
+    QTemporaryDir out(
+        QDir(source.isFile() ? QFileInfo(source.databaseFile).absolutePath() : QDir::tempPath())
+            .filePath(u"bench-backup-XXXXXX"_s));
     if (source.isFile()) {
         warm(source.databaseFile);
         print("db_mb", double(QFileInfo(source.databaseFile).size()) / 1048576.0);
@@ -112,8 +112,8 @@ int main(int argc, char *argv[])
         source.isFile()
             ? runTool(u"sqlite3"_s, {source.databaseFile, u".backup '%1'"_s.arg(reference)})
             : PgTools::run(u"pg_dump"_s,
-                           {u"--format=custom"_s, u"--no-password"_s, u"--file"_s, reference},
-                           link, {}, &error);
+                           {u"--format=custom"_s, u"--no-password"_s, u"--file"_s, reference}, link,
+                           {}, &error);
     const double referenceS = seconds(timer);
     if (!referenceOk)
         return 1;
@@ -133,8 +133,8 @@ int main(int argc, char *argv[])
 
     warm(plain.file);
     timer.restart();
-    if (!runTool(u"zip"_s, {u"-6"_s, u"-q"_s, u"-j"_s, out.filePath(u"reference.zip"_s),
-                            plain.file}))
+    if (!runTool(u"zip"_s,
+                 {u"-6"_s, u"-q"_s, u"-j"_s, out.filePath(u"reference.zip"_s), plain.file}))
         return 1;
     const double zipS = seconds(timer);
     print("zip_s", zipS);
