@@ -187,14 +187,10 @@ void TWorkSchedulerForm::changed()
 
 void TWorkSchedulerForm::refreshNavigator()
 {
-    QList<CalendarEvent> events;
-    if (!m_store.events(m_navigator->firstShownDay().startOfDay(),
-                        m_navigator->lastShownDay().addDays(1).startOfDay(), &events))
-        return;
     QSet<QDate> busy;
-    for (const CalendarEvent &e : std::as_const(events))
-        busy.insert(e.start.date());
-    m_navigator->setBusyDays(busy);
+    if (m_store.busyDays(m_navigator->firstShownDay().startOfDay(),
+                         m_navigator->lastShownDay().addDays(1).startOfDay(), &busy))
+        m_navigator->setBusyDays(busy);
 }
 
 void TWorkSchedulerForm::newEvent(const QDateTime &start, const QDateTime &finish, bool allDay)
