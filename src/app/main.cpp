@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/startup.h"
+#include "base/clock.h"
 #include "version.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    Clock::keepLocalZone();
     QApplication app(argc, argv);
     // The name picks the user's data folder; the version is what --version says.
     QApplication::setApplicationName(u"Tavrel"_s);

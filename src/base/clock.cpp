@@ -1,5 +1,6 @@
 #include "clock.h"
 
+
 namespace {
 QDateTime &fixedNow()
 {
@@ -21,4 +22,10 @@ void Clock::setNow(const QDateTime &fixed)
 void Clock::reset()
 {
     fixedNow() = QDateTime();
+}
+
+void Clock::keepLocalZone()
+{
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
 }

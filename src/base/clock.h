@@ -11,4 +11,9 @@ public:
 
     static void setNow(const QDateTime &fixed);
     static void reset();
+
+    // Without TZ the C library looks at the zone file again on every
+    // conversion to local time, which a calendar makes by the thousand:
+    // the zone the program starts in is kept. Call before any thread starts.
+    static void keepLocalZone();
 };

@@ -9,8 +9,42 @@ namespace CursorValues {
 
 namespace {
 
+int number(QStringView text, int from, int length)
+{
+    int value = 0;
+    for (int i = from; i < from + length; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The spellings both engines store, read without the general parser,
+// which takes many times longer; anything else is null here.
+QDateTime storedDateTime(QStringView text)
+{
+    const qsizetype n = text.size();
+    if ((n != 10 && n != 19 && n != 23) || text[4] != u'-' || text[7] != u'-')
+        return {};
+    const QDate date(number(text, 0, 4), number(text, 5, 2), number(text, 8, 2));
+    if (n == 10)
+        return date.isValid() ? date.startOfDay() : QDateTime();
+    if ((text[10] != u' ' && text[10] != u'T') || text[13] != u':' || text[16] != u':' ||
+        (n == 23 && text[19] != u'.'))
+        return {};
+    const QTime time(number(text, 11, 2), number(text, 14, 2), number(text, 17, 2),
+                     n == 23 ? number(text, 20, 3) : 0);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
 QDateTime parseDateTime(const QString &text)
 {
+    if (const QDateTime dt = storedDateTime(text); dt.isValid())
+        return dt;
     static const QString formats[] = {u"yyyy-MM-dd HH:mm:ss"_s, u"yyyy-MM-dd HH:mm:ss.zzz"_s,
                                       u"yyyy-MM-dd"_s};
     for (const QString &format : formats) {

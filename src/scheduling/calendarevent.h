@@ -35,4 +35,12 @@ struct CalendarEvent
     bool hasReminder() const { return options & Reminder; }
     bool isRecurring() const { return type == Series || type == Occurrence; }
     qint64 durationSecs() const { return start.secsTo(finish); }
+    // The last day it takes: one ending at midnight ends the day before.
+    static QDate lastDay(const QDateTime &start, const QDateTime &finish)
+    {
+        if (finish > start && finish.time() == QTime(0, 0))
+            return finish.date().addDays(-1);
+        return qMax(start, finish).date();
+    }
+    QDate lastDay() const { return lastDay(start, finish); }
 };

@@ -83,6 +83,8 @@ CalendarStore::CalendarStore(TDM1 &dm)
     : m_dm(dm)
 {}
 
+CalendarStore::~CalendarStore() = default;
+
 bool CalendarStore::fail(const QString &error)
 {
     m_error = error;
@@ -96,26 +98,51 @@ bool CalendarStore::failOn(SharedCursor *cursor)
     return fail(cursor->lastError());
 }
 
+QString CalendarStore::userColumn() const
+{
+    // The server's indexes hold names in code-point order.
+    return m_dm.database().engine() == SqlEngine::PostgreSQL ? u"UserName COLLATE \"C\""_s
+                                                             : u"UserName"_s;
+}
+
+QSqlQuery *CalendarStore::readRange(int which, const QDateTime &from, const QDateTime &until)
+{
+    static const QString columns[] = {Columns, u"Type, Start, Finish, RecurrenceInfo"_s};
+    std::unique_ptr<QSqlQuery> &q = m_ranges[which];
+    const auto prepare = [&] {
+        q = std::make_unique<QSqlQuery>(m_dm.ADOQuery1());
+        q->setForwardOnly(true);
+        return q->prepare(
+            u"SELECT %1, 0 FROM tb_Client_rc WHERE %2 = :u1 AND Start < :t1 AND Finish >= :f1 "
+            "UNION ALL SELECT %1, 1 FROM tb_Client_rc WHERE %2 = :u2 AND Type = 1 AND "
+            "ActualStart < :t2 AND (ActualFinish IS NULL OR ActualFinish >= :f2)"_s.arg(
+                columns[which], userColumn()));
+    };
+    const auto run = [&] {
+        const QString user = m_dm.currentUserName();
+        for (const QString &n : {u"1"_s, u"2"_s}) {
+            q->bindValue(u":u"_s + n, user);
+            q->bindValue(u":t"_s + n, toDbValue(until));
+            q->bindValue(u":f"_s + n, toDbValue(from));
+        }
+        return q->exec();
+    };
+    // A statement prepared on a connection since closed is prepared again.
+    if ((q && run()) || (prepare() && run()))
+        return q.get();
+    fail(q->lastError().text());
+    q.reset();
+    return nullptr;
+}
+
 bool CalendarStore::events(const QDateTime &from, const QDateTime &until,
                            QList<CalendarEvent> *events)
 {
     events->clear();
-    QSqlQuery q = m_dm.ADOQuery1();
-    q.setForwardOnly(true);
-    // Single entries by their own times; the series by the span of their
-    // occurrences, to be expanded here.
-    q.prepare(u"SELECT %1, 0 FROM tb_Client_rc WHERE UserName = :u1 AND Start < :t1 AND "
-              "Finish >= :f1 UNION ALL SELECT %1, 1 FROM tb_Client_rc WHERE UserName = :u2 "
-              "AND Type = 1 AND ActualStart < :t2 AND (ActualFinish IS NULL OR ActualFinish >= "
-              ":f2)"_s.arg(Columns));
-    const QString user = m_dm.currentUserName();
-    for (const QString &n : {u"1"_s, u"2"_s}) {
-        q.bindValue(u":u"_s + n, user);
-        q.bindValue(u":t"_s + n, toDbValue(until));
-        q.bindValue(u":f"_s + n, toDbValue(from));
-    }
-    if (!q.exec())
-        return fail(q.lastError().text());
+    QSqlQuery *found = readRange(0, from, until);
+    if (!found)
+        return false;
+    QSqlQuery &q = *found;
     while (q.next()) {
         CalendarEvent e = fromRow(q);
         const bool series = q.value(17).toInt() == 1;
@@ -150,6 +177,34 @@ bool CalendarStore::events(const QDateTime &from, const QDateTime &until,
     return true;
 }
 
+bool CalendarStore::busyDays(const QDateTime &from, const QDateTime &until, QSet<QDate> *days)
+{
+    days->clear();
+    QSqlQuery *found = readRange(1, from, until);
+    if (!found)
+        return false;
+    QSqlQuery &q = *found;
+    const auto take = [&](const QDateTime &start, const QDateTime &finish) {
+        const QDate last = qMin(CalendarEvent::lastDay(start, finish), until.date());
+        for (QDate d = qMax(start.date(), from.date()); d <= last; d = d.addDays(1))
+            days->insert(d);
+    };
+    while (q.next()) {
+        const QDateTime start = dateTime(q.value(1));
+        const QDateTime finish = qMax(start, dateTime(q.value(2)));
+        Recurrence rule;
+        if (q.value(4).toInt() == 0) {
+            if (q.value(0).toInt() != CalendarEvent::Series)
+                take(start, finish);
+        } else if (Recurrence::parse(q.value(3).toString(), &rule)) {
+            const qint64 length = start.secsTo(finish);
+            for (const QDateTime &t : rule.occurrences(start, length, from, until))
+                take(t, t.addSecs(length));
+        }
+    }
+    return true;
+}
+
 bool CalendarStore::load(int num, CalendarEvent *event)
 {
     QSqlQuery q = m_dm.ADOQuery1();
@@ -169,8 +224,8 @@ bool CalendarStore::dueReminders(const QDateTime &now, QList<CalendarEvent> *eve
     events->clear();
     QSqlQuery q = m_dm.ADOQuery1();
     q.setForwardOnly(true);
-    q.prepare(u"SELECT %1 FROM tb_Client_rc WHERE UserName = :user AND ReminderDate <= :now "
-              "AND (Options & :flags) = :reminder ORDER BY ReminderDate"_s.arg(Columns));
+    q.prepare(u"SELECT %1 FROM tb_Client_rc WHERE %2 = :user AND ReminderDate <= :now AND "
+              "(Options & :flags) = :reminder ORDER BY ReminderDate"_s.arg(Columns, userColumn()));
     q.bindValue(u":user"_s, m_dm.currentUserName());
     q.bindValue(u":now"_s, toDbValue(now));
     q.bindValue(u":flags"_s, int(CalendarEvent::Reminder | CalendarEvent::ReminderDismissed));
@@ -204,6 +259,15 @@ QDateTime CalendarStore::reminderFor(const CalendarEvent &event, const QDateTime
     return next.isEmpty() ? QDateTime() : next.first().addSecs(-before);
 }
 
+QDateTime CalendarStore::spanEnd(const CalendarEvent &event)
+{
+    Recurrence rule;
+    if (event.type != CalendarEvent::Series || !Recurrence::parse(event.recurrenceInfo, &rule))
+        return event.finish;
+    const QDateTime last = rule.lastStart(event.start);
+    return last.isValid() ? last.addSecs(event.durationSecs()) : QDateTime();
+}
+
 bool CalendarStore::locate(int num)
 {
     SharedCursor *c = m_dm.Ado_DsRc1;
@@ -230,13 +294,7 @@ bool CalendarStore::write(CalendarEvent *e, bool fresh)
     } else if (!locate(e->num)) {
         return false;
     }
-    // A series spans its occurrences; the others their own time.
-    QDateTime actualFinish = e->finish;
-    Recurrence rule;
-    if (e->type == CalendarEvent::Series && Recurrence::parse(e->recurrenceInfo, &rule)) {
-        const QDateTime last = rule.lastStart(e->start);
-        actualFinish = last.isValid() ? last.addSecs(e->durationSecs()) : QDateTime();
-    }
+    const QDateTime actualFinish = spanEnd(*e);
     const QList<std::pair<QString, QVariant>> values{
         {u"Type"_s, e->type},
         {u"Start"_s, e->start},

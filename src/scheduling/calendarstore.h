@@ -3,9 +3,13 @@
 #include "scheduling/calendarevent.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
+#include <memory>
+
 class TDM1;
+class QSqlQuery;
 class SharedCursor;
 
 // The work scheduler's entries of the user who logged in. A range is read
@@ -16,9 +20,12 @@ class CalendarStore
 {
 public:
     explicit CalendarStore(TDM1 &dm);
+    ~CalendarStore();
 
     // The entries that overlap [from, until), by start.
     bool events(const QDateTime &from, const QDateTime &until, QList<CalendarEvent> *events);
+    // The days of [from, until) that some entry takes.
+    bool busyDays(const QDateTime &from, const QDateTime &until, QSet<QDate> *days);
     // One stored row.
     bool load(int num, CalendarEvent *event);
     // Entries whose reminder is due at now and not dismissed.
@@ -41,8 +48,16 @@ public:
     // When an entry's reminder is due: minutes before the start, for a
     // series before its first occurrence not due yet at now.
     static QDateTime reminderFor(const CalendarEvent &event, const QDateTime &now);
+    // What ActualFinish holds: a series' last occurrence's end (null when
+    // it has none), another entry's own finish.
+    static QDateTime spanEnd(const CalendarEvent &event);
 
 private:
+    // The rows that overlap [from, until): single entries by their own
+    // times, series by the span of their occurrences; the last column
+    // tells which.
+    QString userColumn() const;
+    QSqlQuery *readRange(int which, const QDateTime &from, const QDateTime &until);
     bool write(CalendarEvent *event, bool fresh);
     bool locate(int num);
     bool fail(const QString &error);
@@ -50,4 +65,6 @@ private:
 
     TDM1 &m_dm;
     QString m_error;
+    // The range statements, prepared once: entries whole, and days only.
+    std::unique_ptr<QSqlQuery> m_ranges[2];
 };

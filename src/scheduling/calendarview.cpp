@@ -122,22 +122,17 @@ bool CalendarView::reload()
 {
     bool ok = true;
     QString error;
+    m_events.clear();
+    m_busyDays.clear();
     if (m_store) {
-        ok = m_store->events(m_first.startOfDay(), m_last.addDays(1).startOfDay(), &m_events);
+        const QDateTime from = m_first.startOfDay(), until = m_last.addDays(1).startOfDay();
+        // A year shows only which days are taken.
+        ok = m_mode == Mode::Year ? m_store->busyDays(from, until, &m_busyDays)
+                                  : m_store->events(from, until, &m_events);
         error = m_store->lastError();
-    } else {
-        m_events.clear();
     }
     if (m_selected >= m_events.size())
         m_selected = -1;
-    m_busyDays.clear();
-    if (m_mode == Mode::Year) {
-        for (const CalendarEvent &e : std::as_const(m_events)) {
-            const QDate end = qMin(lastDayOf(e), m_last);
-            for (QDate d = qMax(e.start.date(), m_first); d <= end; d = d.addDays(1))
-                m_busyDays.insert(d);
-        }
-    }
     layoutItems();
     viewport()->update();
     if (!ok)
@@ -151,17 +146,9 @@ void CalendarView::selectEvent(int index)
     viewport()->update();
 }
 
-QDate CalendarView::lastDayOf(const CalendarEvent &e) const
-{
-    // An entry ending at midnight ends the day before.
-    if (e.finish > e.start && e.finish.time() == QTime(0, 0))
-        return e.finish.date().addDays(-1);
-    return e.finish.date();
-}
-
 bool CalendarView::inDayStrip(const CalendarEvent &e) const
 {
-    return e.isAllDay() || lastDayOf(e) > e.start.date();
+    return e.isAllDay() || e.lastDay() > e.start.date();
 }
 
 int CalendarView::columnWidth() const
@@ -221,7 +208,7 @@ void CalendarView::layoutTimeGrid()
             continue;
         }
         const int from = int(qMax<qint64>(0, m_first.daysTo(e.start.date())));
-        const int to = int(qMin<qint64>(days - 1, m_first.daysTo(lastDayOf(e))));
+        const int to = int(qMin<qint64>(days - 1, m_first.daysTo(e.lastDay())));
         int row = 0;
         for (; row < rows.size(); ++row) {
             const bool free = std::none_of(rows[row].begin(), rows[row].end(), [&](auto span) {
@@ -294,7 +281,7 @@ void CalendarView::layoutWeeks()
     QHash<QDate, int> used;
     for (int i = 0; i < m_events.size(); ++i) {
         const CalendarEvent &e = m_events[i];
-        const QDate end = qMin(lastDayOf(e), m_last);
+        const QDate end = qMin(e.lastDay(), m_last);
         for (QDate d = qMax(e.start.date(), m_first); d <= end; d = d.addDays(1)) {
             const int n = int(m_first.daysTo(d));
             const int line = used[d]++;

@@ -88,7 +88,6 @@ private:
     QDate weekStart(const QDate &day) const;
     // An entry is laid in the days' strip when it lasts whole days.
     bool inDayStrip(const CalendarEvent &e) const;
-    QDate lastDayOf(const CalendarEvent &e) const;
 
     void layoutItems();
     void layoutTimeGrid();

@@ -99,6 +99,9 @@ EventDialog::EventDialog(QWidget *parent)
     place->addWidget(new QLabel(u"标签："_s));
     place->addWidget(m_label);
     form->addRow(u"地点："_s, place);
+    // The start and end boxes line up.
+    for (QWidget *box : {static_cast<QWidget *>(m_startDate), static_cast<QWidget *>(m_finishDate)})
+        box->setFixedWidth(m_startDate->sizeHint().width() + 20);
     auto *start = new QHBoxLayout;
     start->addWidget(m_startDate);
     start->addWidget(m_startTime);

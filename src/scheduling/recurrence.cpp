@@ -49,8 +49,7 @@ public:
     {
         const QByteArray text = rule.toUtf8();
         m_rule = icalrecurrencetype_from_string(text.constData());
-        if (m_rule.freq != ICAL_NO_RECURRENCE)
-            m_it = icalrecur_iterator_new(m_rule, toIcal(seriesStart));
+        m_start = toIcal(seriesStart);
         // libical leaves an error behind for a bad rule; it is answered here.
         icalerror_clear_errno();
     }
@@ -62,13 +61,14 @@ public:
     Walk(const Walk &) = delete;
     Walk &operator=(const Walk &) = delete;
 
-    bool valid() const { return m_it != nullptr; }
+    bool valid() const { return m_rule.freq != ICAL_NO_RECURRENCE; }
     bool endless() const { return m_rule.count == 0 && icaltime_is_null_time(m_rule.until); }
     // Jumps to the first occurrence at or after start, where the rule lets
     // it be found without counting from the first.
     bool skipTo(const QDateTime &start)
     {
-        return m_rule.count == 0 && icalrecur_iterator_set_start(m_it, toIcal(start)) == 1;
+        return m_rule.count == 0 && iterator() &&
+               icalrecur_iterator_set_start(m_it, toIcal(start)) == 1;
     }
     // The next start; null at the end.
     QDateTime next()
@@ -77,14 +77,47 @@ public:
             m_exhausted = true;
             return {};
         }
+        if (!iterator())
+            return {};
         const icaltimetype t = icalrecur_iterator_next(m_it);
         return icaltime_is_null_time(t) ? QDateTime() : fromIcal(t);
+    }
+    // Whether a monthly or yearly rule of the plain kind (on its first
+    // start's day, nothing narrowing it) can fall on a day of [from, until):
+    // most of them cannot in a week, and are passed over without a walk.
+    bool mayFallIn(const QDate &seriesDay, const QDate &from, const QDate &until) const
+    {
+        const bool monthly = m_rule.freq == ICAL_MONTHLY_RECURRENCE;
+        if ((!monthly && m_rule.freq != ICAL_YEARLY_RECURRENCE) || from.daysTo(until) > 62)
+            return true;
+        for (const short *by : {m_rule.by_second, m_rule.by_minute, m_rule.by_hour, m_rule.by_day,
+                                m_rule.by_month_day, m_rule.by_year_day, m_rule.by_week_no,
+                                m_rule.by_month, m_rule.by_set_pos}) {
+            if (by[0] != ICAL_RECURRENCE_ARRAY_MAX)
+                return true;
+        }
+        for (QDate d = from; d < until; d = d.addDays(1)) {
+            if (d.day() == seriesDay.day() && (monthly || d.month() == seriesDay.month()))
+                return true;
+        }
+        return false;
     }
     // The walk was cut short, not ended by the rule.
     bool exhausted() const { return m_exhausted; }
 
 private:
+    // Made when first needed: making one costs more than many steps.
+    icalrecur_iterator *iterator()
+    {
+        if (!m_it && valid()) {
+            m_it = icalrecur_iterator_new(m_rule, m_start);
+            icalerror_clear_errno();
+        }
+        return m_it;
+    }
+
     icalrecurrencetype m_rule{};
+    icaltimetype m_start{};
     icalrecur_iterator *m_it = nullptr;
     int m_steps = 0;
     bool m_exhausted = false;
@@ -134,7 +167,12 @@ bool Recurrence::parse(const QString &info, Recurrence *recurrence)
             }
         }
     }
-    if (r.m_rule.isEmpty() || !Walk(r.m_rule, QDateTime(QDate(2000, 1, 1), QTime())).valid())
+    if (r.m_rule.isEmpty())
+        return false;
+    const QByteArray text = r.m_rule.toUtf8();
+    const bool known = icalrecurrencetype_from_string(text.constData()).freq != ICAL_NO_RECURRENCE;
+    icalerror_clear_errno();
+    if (!known)
         return false;
     *recurrence = r;
     return true;
@@ -201,6 +239,8 @@ QList<QDateTime> Recurrence::occurrences(const QDateTime &seriesStart, qint64 du
         return starts;
     // The earliest start that can still reach into the range.
     const QDateTime earliest = from.addSecs(-qMax<qint64>(durationSecs, 0));
+    if (bounded && !walk.mayFallIn(seriesStart.date(), earliest.date(), until.date().addDays(1)))
+        return starts;
     if (seriesStart < earliest)
         walk.skipTo(earliest);
     for (QDateTime t = walk.next(); t.isValid() && (!bounded || t < until) && starts.size() < limit;

@@ -189,14 +189,10 @@ void TWorkSchedulerForm::changed()
 
 void TWorkSchedulerForm::refreshNavigator()
 {
-    QList<CalendarEvent> events;
-    if (!m_store.events(m_navigator->firstShownDay().startOfDay(),
-                        m_navigator->lastShownDay().addDays(1).startOfDay(), &events))
-        return;
     QSet<QDate> busy;
-    for (const CalendarEvent &e : std::as_const(events))
-        busy.insert(e.start.date());
-    m_navigator->setBusyDays(busy);
+    if (m_store.busyDays(m_navigator->firstShownDay().startOfDay(),
+                         m_navigator->lastShownDay().addDays(1).startOfDay(), &busy))
+        m_navigator->setBusyDays(busy);
 }
 
 void TWorkSchedulerForm::newEvent(const QDateTime &start, const QDateTime &finish, bool allDay)
@@ -206,39 +202,23 @@ void TWorkSchedulerForm::newEvent(const QDateTime &start, const QDateTime &finis
     e.finish = finish;
     e.options = allDay ? CalendarEvent::AllDay : 0;
     e.state = allDay ? CalendarEvent::Free : CalendarEvent::Busy;
-    EventDialog dialog(this);
-    dialog.setEvent(e);
-    if (runEventDialog(dialog) != QDialog::Accepted)
-        return;
-    e = dialog.event();
-    if (!m_store.save(&e)) {
-        failed();
-        return;
-    }
-    changed();
+    editInDialog(e);
 }
 
 void TWorkSchedulerForm::openEvent(const CalendarEvent &event)
 {
-    CalendarEvent e = event;
-    if (event.type == CalendarEvent::Occurrence) {
-        const int answer = MessageBoxes::show(
-            u"打开重复日程"_s,
-            u"“%1”是一个重复日程。\n是否只打开这一次？选“否”打开整个重复序列。"_s.arg(
-                event.caption),
-            MessageIcon::Question, {MbYes, MbNo, MbCancel});
-        if (answer == MbCancel)
-            return;
-        if (answer == MbNo && !m_store.load(event.num, &e)) {
-            failed();
-            return;
-        }
-    }
+    CalendarEvent e;
+    if (pickOccurrence(event, u"打开"_s, &e))
+        editInDialog(e);
+}
+
+void TWorkSchedulerForm::editInDialog(CalendarEvent e)
+{
     EventDialog dialog(this);
     dialog.setEvent(e);
     const int result = runEventDialog(dialog);
     if (result == EventDialog::Deleted) {
-        deleteEvent(e);
+        removeEvent(e);
         return;
     }
     if (result != QDialog::Accepted)
@@ -251,25 +231,36 @@ void TWorkSchedulerForm::openEvent(const CalendarEvent &event)
     changed();
 }
 
+bool TWorkSchedulerForm::pickOccurrence(const CalendarEvent &event, const QString &action,
+                                        CalendarEvent *chosen)
+{
+    *chosen = event;
+    if (event.type != CalendarEvent::Occurrence)
+        return true;
+    const int answer =
+        MessageBoxes::show(action + u"重复日程"_s,
+                           u"“%1”是一个重复日程。\n是否只%2这一次？选“否”%2整个重复序列。"_s.arg(
+                               event.caption, action),
+                           MessageIcon::Question, {MbYes, MbNo, MbCancel});
+    if (answer == MbCancel)
+        return false;
+    return answer == MbYes || m_store.load(event.num, chosen) || failed();
+}
+
 void TWorkSchedulerForm::deleteEvent(const CalendarEvent &event)
 {
-    CalendarEvent e = event;
+    CalendarEvent e;
     if (event.type == CalendarEvent::Occurrence) {
-        const int answer = MessageBoxes::show(
-            u"删除重复日程"_s,
-            u"“%1”是一个重复日程。\n是否只删除这一次？选“否”删除整个重复序列。"_s.arg(
-                event.caption),
-            MessageIcon::Question, {MbYes, MbNo, MbCancel});
-        if (answer == MbCancel)
-            return;
-        if (answer == MbNo && !m_store.load(event.num, &e)) {
-            failed();
-            return;
-        }
+        if (pickOccurrence(event, u"删除"_s, &e))
+            removeEvent(e);
     } else if (MessageBoxes::show(u"询问"_s, u"您确定要删除日程“%1”吗？"_s.arg(event.caption),
-                                  MessageIcon::Question, {MbYes, MbNo}) != MbYes) {
-        return;
+                                  MessageIcon::Question, {MbYes, MbNo}) == MbYes) {
+        removeEvent(event);
     }
+}
+
+void TWorkSchedulerForm::removeEvent(const CalendarEvent &e)
+{
     if (!m_store.remove(e)) {
         failed();
         return;

@@ -55,6 +55,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void editInDialog(CalendarEvent event);
+    // An occurrence alone or its whole series, as the user answers; false
+    // when the user cancels or the series cannot be read.
+    bool pickOccurrence(const CalendarEvent &event, const QString &action, CalendarEvent *chosen);
+    void removeEvent(const CalendarEvent &event);
     void today();
     void moveEvent(const CalendarEvent &event, const QDateTime &start, const QDateTime &finish);
     void changed();

@@ -160,6 +160,7 @@ void TestWorkScheduler::entryMadeInTheCalendarIsTheUsersOwn()
         d.show();
         typeInto(d.findChild<QLineEdit *>(u"Subject"_s), u"周会"_s);
         typeInto(d.findChild<QLineEdit *>(u"EventLocation"_s), u"三楼"_s);
+        saveScreenshot(&d, u"work-scheduler-entry"_s);
         QTest::mouseClick(d.findChild<QPushButton *>(u"OKButton"_s), Qt::LeftButton);
         return d.result();
     };
