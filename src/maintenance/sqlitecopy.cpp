@@ -82,9 +82,13 @@ bool onlineBackup(const QString &source, const QString &target, const Progress &
 bool vacuumInto(const QString &source, const QString &target, const Progress &progress,
                 QString *error)
 {
+    // Read-write although only read: on a read-only connection SQLite
+    // writes the new file through a journal, many times slower.
     Connection from;
-    if (!openConnection(from, source, SQLITE_OPEN_READONLY, error))
+    if (!openConnection(from, source, SQLITE_OPEN_READWRITE, error))
         return false;
+    // Rebuilding the indexes wants a larger cache than the default.
+    sqlite3_exec(from.db, "PRAGMA cache_size=-131072", nullptr, nullptr, nullptr);
     // VACUUM says nothing of how far it is; the handler shows it is alive.
     struct Ticks
     {
