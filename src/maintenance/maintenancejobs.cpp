@@ -120,13 +120,17 @@ bool execOn(QSqlDatabase db, const QString &sql, QString *error)
 }
 
 // Runs fn on a connection of its own to a database of the source's server.
+// *connected tells whether the connection was made.
 bool onServer(const DataLink &link, const QString &database,
-              const std::function<bool(QSqlDatabase)> &fn, QString *error)
+              const std::function<bool(QSqlDatabase)> &fn, QString *error,
+              bool *connected = nullptr)
 {
     const QString name = u"tavrel-maintenance-"_s + uniqueSuffix();
     bool ok = false;
     {
         QSqlDatabase db = PgTools::connect(link, database, name, error);
+        if (connected)
+            *connected = db.isOpen();
         ok = db.isOpen() && fn(db);
         db.close();
     }
@@ -135,16 +139,20 @@ bool onServer(const DataLink &link, const QString &database,
 }
 
 // The server's maintenance database, for the statements that must not run
-// inside the databases they change.
+// inside the databases they change; template1 where there is no "postgres".
 bool onMaintenanceDatabase(const DataLink &link, const std::function<bool(QSqlDatabase)> &fn,
                            QString *error)
 {
-    QString first;
-    if (onServer(link, u"postgres"_s, fn, &first))
+    bool connected = false;
+    if (onServer(link, u"postgres"_s, fn, error, &connected))
         return true;
-    if (onServer(link, u"template1"_s, fn, error))
+    if (connected)
+        return false; // fn failed and said why
+    QString first = *error;
+    if (onServer(link, u"template1"_s, fn, error, &connected))
         return true;
-    *error = first;
+    if (!connected)
+        *error = first;
     return false;
 }
 

@@ -80,6 +80,7 @@ private slots:
     void badBackupsLeaveTheDataAlone();
     void olderBackupIsUpgradedNewerRefused();
     void refusedWhileAnotherWorkstationIsConnected();
+    void serverRenameRefusedWhenSomeoneConnectsMeanwhile();
     void compaction();
     void compactionFailureLeavesTheDatabase();
 
@@ -380,6 +381,34 @@ void TestBackupRestore::refusedWhileAnotherWorkstationIsConnected()
     const Maintenance::Result result = restore(backup.file);
     QVERIFY2(result.ok, qPrintable(result.message));
     QCOMPARE(clients(), QStringList{u"甲"_s});
+}
+
+void TestBackupRestore::serverRenameRefusedWhenSomeoneConnectsMeanwhile()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("on a file the lock keeps newcomers out");
+    setClients({u"甲"_s});
+    const Maintenance::Result backup = backUp(false);
+    QVERIFY(backup.ok);
+    setClients({u"乙"_s});
+    QString error;
+    QVERIFY(database().lockForMaintenance(&error));
+    Maintenance::Replacement replacement;
+    QVERIFY(Maintenance::prepareRestore(source(), backup.file, &replacement, {}).ok);
+    {
+        // A workstation starts while the backup is read.
+        Database late(u"late-workstation"_s);
+        QVERIFY(testDatabase().open(&late));
+        QVERIFY(!Maintenance::replaceDatabase(database(), replacement, &error));
+        QVERIFY(!error.isEmpty());
+    }
+    QVERIFY(testDatabase().open(&database()));
+    QCOMPARE(clients(), QStringList{u"乙"_s});
+    // The database read from the backup is gone again.
+    QCOMPARE(scalarSql(db(), u"SELECT count(*) FROM pg_database WHERE datname = ?"_s,
+                       {replacement.database})
+                 .toInt(),
+             0);
 }
 
 void TestBackupRestore::compaction()
