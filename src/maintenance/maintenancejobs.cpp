@@ -352,6 +352,7 @@ bool replaceDatabase(Database &live, const Replacement &replacement, QString *er
         },
         error);
     if (!swapped) {
+        *error = u"无法替换数据库，可能有其他工作站在此期间连接了数据库：%1"_s.arg(*error);
         discard(source, replacement);
         return false;
     }

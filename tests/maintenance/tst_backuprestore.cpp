@@ -400,7 +400,7 @@ void TestBackupRestore::serverRenameRefusedWhenSomeoneConnectsMeanwhile()
         Database late(u"late-workstation"_s);
         QVERIFY(testDatabase().open(&late));
         QVERIFY(!Maintenance::replaceDatabase(database(), replacement, &error));
-        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(u"工作站"_s), qPrintable(error));
     }
     QVERIFY(testDatabase().open(&database()));
     QCOMPARE(clients(), QStringList{u"乙"_s});
