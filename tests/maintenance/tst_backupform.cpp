@@ -1,3 +1,4 @@
+#include "common/screenshots.h"
 #include "common/sqlhelpers.h"
 #include "common/usersfixture.h"
 #include "maintenance/backupform.h"
@@ -121,6 +122,7 @@ void TestBackupForm::backupFollowsTheOptions()
     QCOMPARE(rows(1), QStringList{type});
     QVERIFY(rows(2).first().endsWith(u" KB"_s));
     QCOMPARE(QDir(m_backups->path()).entryList(QDir::Files), QStringList{rows().first()});
+    saveScreenshot(m_form.get(), u"backup-window"_s);
 }
 
 void TestBackupForm::restoreFromTheWindow()

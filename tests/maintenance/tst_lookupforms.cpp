@@ -1,3 +1,4 @@
+#include "common/screenshots.h"
 #include "common/usersfixture.h"
 #include "maintenance/editareaform.h"
 #include "maintenance/sortsetform.h"
@@ -74,6 +75,7 @@ void TestLookupForms::categoriesByGroup()
     QCOMPARE(shown().size(), count(inGroup, {u"联系方式"_s}));
     QVERIFY(shown().contains(u"联系方式二"_s));
     QVERIFY(!shown().contains(u"客户类型一"_s));
+    saveScreenshot(&form, u"category-window"_s);
     QVERIFY(sort->locate(u"Items"_s, u"联系方式二"_s));
     m_f->boxes().answers = {MbYes};
     QTest::keyClick(form.cxGrid, Qt::Key_Delete);
@@ -125,6 +127,7 @@ void TestLookupForms::provinceDeleteTakesItsCities()
     QVERIFY(DM1->ADOTable1->locate(u"ID"_s, id));
     QCOMPARE(DM1->ADODataSet3->rowCount(), 2);
     form.btn[1]->click();
+    saveScreenshot(&form, u"area-window"_s);
     m_f->boxes().answers = {MbNo};
     form.btn[4]->click();
     QCOMPARE(m_f->boxes().last().text, u"您确定要删除这条记录吗？这将会使相应的城市信息被删除！"_s);
