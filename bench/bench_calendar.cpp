@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -62,6 +63,25 @@ bool removeEntries(TDM1 &dm, const QString &pattern)
         return false;
     }
     return true;
+}
+
+// What earlier runs left behind when they were stopped; a run still going
+// keeps its entries.
+bool removeLeftovers(TDM1 &dm, const QString &prefix)
+{
+    QSqlQuery q = dm.ADOQuery1();
+    q.prepare(u"SELECT DISTINCT UserName FROM tb_Client_rc WHERE UserName LIKE ?"_s);
+    q.addBindValue(prefix + u"%"_s);
+    if (!q.exec())
+        return false;
+    QStringList gone;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (!QFileInfo::exists(u"/proc/"_s + name.mid(prefix.size())))
+            gone << name;
+    }
+    return std::all_of(gone.begin(), gone.end(),
+                       [&](const QString &name) { return removeEntries(dm, name); });
 }
 
 CalendarEvent makeEntry(QRandomGenerator &random, int n)
@@ -182,8 +202,7 @@ int main(int argc, char *argv[])
     const QString prefix = u"bench-calendar-"_s;
     const QString user = prefix + QString::number(QCoreApplication::applicationPid());
     dm.setCurrentUserName(user);
-    // What an earlier run left behind when it was stopped.
-    if (!removeEntries(dm, prefix + u"%"_s) || !addEntries(dm, user))
+    if (!removeLeftovers(dm, prefix) || !addEntries(dm, user))
         return 1;
 
     CalendarStore store(dm);

@@ -234,11 +234,16 @@ bool CalendarStore::dueReminders(const QDateTime &now, QList<CalendarEvent> *eve
         return fail(q.lastError().text());
     while (q.next()) {
         CalendarEvent e = fromRow(q);
-        if (e.type == CalendarEvent::Series) {
-            // The occurrence the reminder is for.
+        Recurrence rule;
+        if (e.type == CalendarEvent::Series && Recurrence::parse(e.recurrenceInfo, &rule)) {
+            // The occurrence the reminder is for: the last one it was due
+            // before, put off or not.
             const qint64 length = e.durationSecs();
+            const QDateTime due = e.reminderDate.addSecs(qint64(e.reminderMinutes) * 60);
+            const QList<QDateTime> starts =
+                rule.occurrences(e.start, 0, due.addDays(-400), due.addSecs(1));
             e.seriesStart = e.start;
-            e.start = e.reminderDate.addSecs(qint64(e.reminderMinutes) * 60);
+            e.start = starts.isEmpty() ? due : starts.last();
             e.finish = e.start.addSecs(length);
         }
         events->append(e);
@@ -324,17 +329,92 @@ bool CalendarStore::write(CalendarEvent *e, bool fresh)
     return true;
 }
 
+namespace {
+
+QString ruleOf(const QString &info)
+{
+    Recurrence rule;
+    return Recurrence::parse(info, &rule) ? rule.rule() : QString();
+}
+
+} // namespace
+
+void CalendarStore::rearm(CalendarEvent *series)
+{
+    // A series reminds before its next occurrence still to come.
+    if (series->hasReminder() && !(series->options & CalendarEvent::ReminderDismissed))
+        series->reminderDate = reminderFor(*series, Clock::now());
+}
+
+bool CalendarStore::children(int num, QList<int> *rows)
+{
+    rows->clear();
+    QSqlQuery q = m_dm.ADOQuery1();
+    q.prepare(u"SELECT NUM FROM tb_Client_rc WHERE ParentID = :parent"_s);
+    q.bindValue(u":parent"_s, num);
+    if (!q.exec())
+        return fail(q.lastError().text());
+    while (q.next())
+        rows->append(q.value(0).toInt());
+    return true;
+}
+
+bool CalendarStore::removeRows(const QList<int> &rows)
+{
+    SharedCursor *c = m_dm.Ado_DsRc1;
+    for (int num : rows) {
+        if (!locate(num))
+            return false;
+        if (!c->remove())
+            return failOn(c);
+    }
+    return true;
+}
+
 bool CalendarStore::save(CalendarEvent *event)
 {
-    if (event->hasReminder()) {
-        event->reminderDate = reminderFor(*event, Clock::now());
-        event->options &= ~CalendarEvent::ReminderDismissed;
-    } else {
+    if (event->type == CalendarEvent::Occurrence)
+        return saveOccurrence(event);
+    const bool fresh = event->num == 0;
+    CalendarEvent stored;
+    if (!fresh && !load(event->num, &stored))
+        return false;
+    // The reminder is worked out again only when what it hangs on changed:
+    // a dismissed one stays dismissed through other edits.
+    const bool sameTiming = !fresh && stored.start == event->start &&
+                            stored.hasReminder() == event->hasReminder() &&
+                            stored.reminderMinutes == event->reminderMinutes &&
+                            ruleOf(stored.recurrenceInfo) == ruleOf(event->recurrenceInfo);
+    const int dismissed = CalendarEvent::ReminderDismissed;
+    if (!event->hasReminder()) {
         event->reminderDate = {};
+    } else if (sameTiming) {
+        event->reminderDate = stored.reminderDate;
+        event->options = (event->options & ~dismissed) | (stored.options & dismissed);
+    } else {
+        event->options &= ~dismissed;
+        event->reminderDate = reminderFor(*event, Clock::now());
     }
-    if (event->type != CalendarEvent::Occurrence)
-        return write(event, event->num == 0);
+    // A series that repeats otherwise, or no longer, drops its changed occurrences.
+    QList<int> dropped;
+    if (!fresh && stored.type == CalendarEvent::Series &&
+        (event->type != CalendarEvent::Series || stored.start != event->start ||
+         ruleOf(stored.recurrenceInfo) != ruleOf(event->recurrenceInfo)) &&
+        !children(event->num, &dropped))
+        return false;
+    if (dropped.isEmpty())
+        return write(event, fresh);
+    Transaction transaction(m_dm.database().connection());
+    transaction.touch(m_dm.Ado_DsRc1);
+    if (!transaction.isActive())
+        return fail(transaction.lastError());
+    if (!removeRows(dropped) || !write(event, false))
+        return false;
+    return transaction.commit() || fail(transaction.lastError());
+}
 
+bool CalendarStore::saveOccurrence(CalendarEvent *event)
+{
     // A changed occurrence is stored apart, and its series leaves it out.
     CalendarEvent series;
     if (!load(event->num, &series))
@@ -348,8 +428,11 @@ bool CalendarStore::save(CalendarEvent *event)
     changed.parentId = series.num;
     changed.recurrenceIndex = rule.indexOf(series.start, event->originalStart);
     changed.recurrenceInfo.clear();
+    changed.options &= ~CalendarEvent::ReminderDismissed;
+    changed.reminderDate = reminderFor(changed, Clock::now());
     rule.addException(event->originalStart);
     series.recurrenceInfo = rule.toInfo();
+    rearm(&series);
 
     Transaction transaction(m_dm.database().connection());
     transaction.touch(m_dm.Ado_DsRc1);
@@ -366,18 +449,26 @@ bool CalendarStore::save(CalendarEvent *event)
 bool CalendarStore::move(const CalendarEvent &event, const QDateTime &start,
                          const QDateTime &finish)
 {
-    CalendarEvent moved = event;
-    const qint64 shift = event.start.secsTo(start);
-    moved.start = start;
-    moved.finish = finish < start ? start : finish;
-    if (moved.type == CalendarEvent::Occurrence)
-        return save(&moved);
-    if (moved.reminderDate.isValid()) {
-        moved.reminderDate = moved.reminderDate.addSecs(shift);
-        if (moved.reminderDate > Clock::now())
-            moved.options &= ~CalendarEvent::ReminderDismissed;
+    if (event.type == CalendarEvent::Occurrence) {
+        CalendarEvent moved = event;
+        moved.start = start;
+        moved.finish = qMax(start, finish);
+        return saveOccurrence(&moved);
     }
-    return write(&moved, false);
+    // The row as stored now: only its times change, whatever else was
+    // edited meanwhile in another window.
+    CalendarEvent stored;
+    if (!load(event.num, &stored))
+        return false;
+    const qint64 shift = stored.start.secsTo(start);
+    stored.start = start;
+    stored.finish = qMax(start, finish);
+    if (stored.reminderDate.isValid()) {
+        stored.reminderDate = stored.reminderDate.addSecs(shift);
+        if (stored.reminderDate > Clock::now())
+            stored.options &= ~CalendarEvent::ReminderDismissed;
+    }
+    return write(&stored, false);
 }
 
 bool CalendarStore::remove(const CalendarEvent &event)
@@ -391,33 +482,21 @@ bool CalendarStore::remove(const CalendarEvent &event)
             return fail(u"这个重复日程的规则无法读取。"_s);
         rule.addException(event.originalStart);
         series.recurrenceInfo = rule.toInfo();
+        rearm(&series);
         return write(&series, false);
     }
+    // With the changed occurrences of a series, and of what was one.
     QList<int> rows;
-    if (event.type == CalendarEvent::Series) {
-        QSqlQuery q = m_dm.ADOQuery1();
-        q.prepare(u"SELECT NUM FROM tb_Client_rc WHERE ParentID = :parent"_s);
-        q.bindValue(u":parent"_s, event.num);
-        if (!q.exec())
-            return fail(q.lastError().text());
-        while (q.next())
-            rows << q.value(0).toInt();
-    }
+    if (!children(event.num, &rows))
+        return false;
     rows << event.num;
-    SharedCursor *c = m_dm.Ado_DsRc1;
     Transaction transaction(m_dm.database().connection());
-    transaction.touch(c);
+    transaction.touch(m_dm.Ado_DsRc1);
     if (!transaction.isActive())
         return fail(transaction.lastError());
-    for (int num : std::as_const(rows)) {
-        if (!locate(num))
-            return false;
-        if (!c->remove())
-            return failOn(c);
-    }
-    if (!transaction.commit())
-        return fail(transaction.lastError());
-    return true;
+    if (!removeRows(rows))
+        return false;
+    return transaction.commit() || fail(transaction.lastError());
 }
 
 bool CalendarStore::dismissReminder(const CalendarEvent &event)
@@ -425,18 +504,14 @@ bool CalendarStore::dismissReminder(const CalendarEvent &event)
     CalendarEvent stored;
     if (!load(event.num, &stored))
         return false;
-    Recurrence rule;
-    QList<QDateTime> next;
-    if (stored.type == CalendarEvent::Series && stored.reminderDate.isValid() &&
-        Recurrence::parse(stored.recurrenceInfo, &rule)) {
-        // The series reminds again before its next occurrence.
-        const qint64 before = qint64(stored.reminderMinutes) * 60;
-        const QDateTime due = stored.reminderDate.addSecs(before);
-        next = rule.occurrences(stored.start, 0, due.addSecs(1), QDateTime(), 1);
-        if (!next.isEmpty())
-            stored.reminderDate = next.first().addSecs(-before);
-    }
-    if (next.isEmpty())
+    // A series reminds again before its next occurrence still to come:
+    // those missed meanwhile are not shown one by one.
+    QDateTime next;
+    if (stored.type == CalendarEvent::Series)
+        next = reminderFor(stored, Clock::now());
+    if (next.isValid())
+        stored.reminderDate = next;
+    else
         stored.options |= CalendarEvent::ReminderDismissed;
     return write(&stored, false);
 }

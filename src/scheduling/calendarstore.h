@@ -32,7 +32,9 @@ public:
     bool dueReminders(const QDateTime &now, QList<CalendarEvent> *events);
 
     // Stores a new entry (num 0) or a changed one; an occurrence is stored
-    // as a changed occurrence of its series. The entry gets its key.
+    // as a changed occurrence of its series. The entry gets its key. The
+    // reminder is set again only when its time, the start or the rule
+    // changed; a series that repeats otherwise drops its changed occurrences.
     bool save(CalendarEvent *event);
     // Moves or resizes an entry; its reminder keeps its distance to the start.
     bool move(const CalendarEvent &event, const QDateTime &start, const QDateTime &finish);
@@ -59,6 +61,11 @@ private:
     QString userColumn() const;
     QSqlQuery *readRange(int which, const QDateTime &from, const QDateTime &until);
     bool write(CalendarEvent *event, bool fresh);
+    bool saveOccurrence(CalendarEvent *event);
+    // The changed occurrences stored for a series.
+    bool children(int num, QList<int> *rows);
+    bool removeRows(const QList<int> &rows);
+    static void rearm(CalendarEvent *series);
     bool locate(int num);
     bool fail(const QString &error);
     bool failOn(SharedCursor *cursor);

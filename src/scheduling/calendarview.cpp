@@ -122,6 +122,9 @@ bool CalendarView::reload()
 {
     bool ok = true;
     QString error;
+    // The entry selected stays selected when it is still there.
+    const CalendarEvent chosen = m_selected >= 0 ? m_events[m_selected] : CalendarEvent();
+    m_selected = -1;
     m_events.clear();
     m_busyDays.clear();
     if (m_store) {
@@ -131,8 +134,11 @@ bool CalendarView::reload()
                                   : m_store->events(from, until, &m_events);
         error = m_store->lastError();
     }
-    if (m_selected >= m_events.size())
-        m_selected = -1;
+    for (qsizetype i = 0; chosen.num && i < m_events.size(); ++i) {
+        const CalendarEvent &e = m_events[i];
+        if (e.num == chosen.num && e.originalStart == chosen.originalStart)
+            m_selected = int(i);
+    }
     layoutItems();
     viewport()->update();
     if (!ok)

@@ -154,7 +154,8 @@ bool TEditBespeakForm::checkBeforeSave()
     using namespace Column::Appointment;
     const QDateTime start = startShown();
     const QDateTime finish = finishShown();
-    if (start.isValid() && finish.isValid() && finish <= start) {
+    // An end left blank is no end after the start either.
+    if (start.isValid() && (!finish.isValid() || finish <= start)) {
         MessageBoxes::show(u"重要"_s, u"结束时间必须晚于开始时间，请重新输入！"_s,
                            MessageIcon::Warning);
         return false;
@@ -202,7 +203,7 @@ bool TEditBespeakForm::convertToVisit()
         done =
             transaction.isActive() && visits->append() &&
             visits->setValue(ClientVisit::Dates, start) &&
-            visits->setValue(ClientVisit::Times, QDateTime(QDate(1899, 12, 30), start.time())) &&
+            visits->setValue(ClientVisit::Times, start) &&
             visits->setValue(ClientVisit::ClientName,
                              appointments->value(Appointment::ClientName)) &&
             visits->setValue(ClientVisit::Principal,

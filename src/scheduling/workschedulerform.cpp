@@ -110,11 +110,8 @@ TWorkSchedulerForm::TWorkSchedulerForm(QWidget *parent)
     m_navigator->setMondayFirst(mondayFirst);
     m_scheduler->setStore(&m_store);
     m_scheduler->setMondayFirst(mondayFirst); // reads the day shown first
-    connect(m_scheduler, &CalendarView::visibleRangeChanged, this,
-            [this](const QDate &first, const QDate &last) {
-                m_navigator->showDays(first, last);
-                refreshNavigator();
-            });
+    // The navigator reads its busy days when it turns to other months.
+    connect(m_scheduler, &CalendarView::visibleRangeChanged, m_navigator, &DateNavigator::showDays);
     m_navigator->showDays(m_scheduler->firstVisibleDay(), m_scheduler->lastVisibleDay());
     refreshNavigator();
     connect(m_navigator, &DateNavigator::dayChosen, this,
@@ -135,6 +132,12 @@ TWorkSchedulerForm::TWorkSchedulerForm(QWidget *parent)
     connect(m_scheduler, &CalendarView::loadFailed, this, [](const QString &error) {
         MessageBoxes::show(u"错误"_s, u"日程读取失败：%1"_s.arg(error), MessageIcon::Critical);
     });
+
+    // What other windows write through the scheduler cursor shows here.
+    SharedCursor *entries = DM1->Ado_DsRc1;
+    connect(entries, &SharedCursor::modelReset, this, &TWorkSchedulerForm::scheduleReload);
+    connect(entries, &SharedCursor::afterPost, this, &TWorkSchedulerForm::scheduleReload);
+    connect(entries, &SharedCursor::afterDelete, this, &TWorkSchedulerForm::scheduleReload);
 
     connect(m_reminderTimer, &QTimer::timeout, this, &TWorkSchedulerForm::checkReminders);
     m_reminderTimer->start(ReminderCheckMs);
@@ -187,6 +190,19 @@ void TWorkSchedulerForm::changed()
     refreshNavigator();
 }
 
+void TWorkSchedulerForm::scheduleReload()
+{
+    // Once, after the change that set it off is over.
+    if (m_reloadPending)
+        return;
+    m_reloadPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_reloadPending = false;
+        m_scheduler->reload();
+        refreshNavigator();
+    });
+}
+
 void TWorkSchedulerForm::refreshNavigator()
 {
     QSet<QDate> busy;
@@ -235,8 +251,9 @@ bool TWorkSchedulerForm::pickOccurrence(const CalendarEvent &event, const QStrin
                                         CalendarEvent *chosen)
 {
     *chosen = event;
+    // A row as stored now, not as the calendar last read it.
     if (event.type != CalendarEvent::Occurrence)
-        return true;
+        return m_store.load(event.num, chosen) || failed();
     const int answer =
         MessageBoxes::show(action + u"重复日程"_s,
                            u"“%1”是一个重复日程。\n是否只%2这一次？选“否”%2整个重复序列。"_s.arg(

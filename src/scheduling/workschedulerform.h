@@ -65,6 +65,7 @@ private:
     void changed();
     void requeryLists();
     void refreshNavigator();
+    void scheduleReload();
     bool failed();
 
     CalendarStore m_store;
@@ -76,4 +77,5 @@ private:
     ReminderForm *m_reminders = nullptr;
     QTimer *m_reminderTimer;
     QSet<QString> m_remindersShown; // entry and due time, shown once a session
+    bool m_reloadPending = false;
 };

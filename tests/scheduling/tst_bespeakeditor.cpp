@@ -119,6 +119,13 @@ void TestBespeakEditor::endMustFollowStart()
         QTest::mouseClick(e->RzBitBtn1, Qt::LeftButton);
         QVERIFY(e->isVisible());
         QCOMPARE(m_f->boxes().last().caption, u"重要"_s);
+        // An end left blank is refused alike.
+        e->cxDBDateEdit2->setDate(QDate());
+        const qsizetype shown = m_f->boxes().shown.size();
+        QTest::mouseClick(e->RzBitBtn1, Qt::LeftButton);
+        QVERIFY(e->isVisible());
+        QCOMPARE(m_f->boxes().shown.size(), shown + 1);
+        QCOMPARE(m_f->boxes().last().caption, u"重要"_s);
         // Closing asks; the new appointment goes.
         m_f->boxes().answers = {MbYes};
         e->reject();

@@ -39,6 +39,7 @@ private slots:
     void entryMadeInTheCalendarIsTheUsersOwn();
     void draggingAnAppointmentMovesItAndItsReminder();
     void resizingChangesTheFinish();
+    void changesMadeElsewhereShowAndStay();
     void seriesAreExpandedAndOccurrencesChangedAlone();
     void deletingAnOccurrenceOrTheSeries();
     void remindersPopUpOnceAndStayDismissed();
@@ -233,6 +234,41 @@ void TestWorkScheduler::resizingChangesTheFinish()
     QCOMPARE(stored(u"Finish"_s, u"写报告"_s), QDateTime(QDate(2026, 12, 16), QTime(15, 30)));
 }
 
+void TestWorkScheduler::changesMadeElsewhereShowAndStay()
+{
+    QVERIFY(m_f->exec(u"INSERT INTO tb_Client_rc (Rc_Type, UserName, ClientName, Caption, Start, "
+                      "Finish, Options, ReminderDate, ReminderMinutes) VALUES (1, 'zhang', "
+                      "'Acme', '看样', '2026-12-16 10:00:00', '2026-12-16 11:00:00', 4 | 8, "
+                      "'2026-12-16 08:00:00', 10)"_s));
+    auto form = openScheduler();
+    CalendarView *view = form->Scheduler();
+    QCOMPARE(view->events().size(), 1);
+    // The appointment editor saves through the scheduler cursor: the
+    // calendar follows.
+    SharedCursor *entries = m_f->dm().Ado_DsRc1;
+    QVERIFY(entries->requery());
+    QVERIFY(entries->locate(u"Caption"_s, u"看样"_s));
+    QVERIFY(entries->setValue(u"Caption"_s, u"看样品"_s) && entries->post());
+    QTRY_COMPARE(view->events().value(0).caption, u"看样品"_s);
+    // Another workstation adds a note; dragging what the calendar shows
+    // moves the times and keeps the note.
+    QVERIFY(m_f->exec(u"UPDATE tb_Client_rc SET Message = '带合同'"_s));
+    const CalendarEvent shown = view->events()[0];
+    QVERIFY(form->store().move(shown, shown.start.addSecs(3600), shown.finish.addSecs(3600)));
+    QCOMPARE(m_f->scalar(u"SELECT Message FROM tb_Client_rc"_s).toString(), u"带合同"_s);
+    QCOMPARE(stored(u"Start"_s, u"看样品"_s), QDateTime(QDate(2026, 12, 16), QTime(11, 0)));
+    // Its reminder was dismissed; moved an hour on it is still past, and
+    // editing the subject leaves it dismissed.
+    QCOMPARE(count(u"SELECT Options FROM tb_Client_rc"_s), 4 | 8);
+    CalendarEvent edited;
+    QVERIFY(form->store().load(shown.num, &edited));
+    edited.caption = u"看样品并签约"_s;
+    QVERIFY(form->store().save(&edited));
+    QCOMPARE(count(u"SELECT Options FROM tb_Client_rc"_s), 4 | 8);
+    QCOMPARE(stored(u"ReminderDate"_s, u"看样品并签约"_s),
+             QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
+}
+
 void TestWorkScheduler::seriesAreExpandedAndOccurrencesChangedAlone()
 {
     auto form = openScheduler();
@@ -290,6 +326,19 @@ void TestWorkScheduler::seriesAreExpandedAndOccurrencesChangedAlone()
     form->Scheduler()->selectDays(QDate(2026, 12, 16), QDate(2026, 12, 16));
     QCOMPARE(form->Scheduler()->events().size(), 1);
     QCOMPARE(form->Scheduler()->events()[0].start, QDateTime(QDate(2026, 12, 16), QTime(15, 0)));
+
+    // The series moved to another hour drops its changed occurrence, which
+    // would otherwise show beside the new one.
+    CalendarEvent again;
+    QVERIFY(store.load(series.num, &again));
+    again.start = again.start.addSecs(3600);
+    again.finish = again.finish.addSecs(3600);
+    QVERIFY(store.save(&again));
+    QCOMPARE(count(u"SELECT count(*) FROM tb_Client_rc WHERE ParentID = ?"_s, {series.num}), 0);
+    QVERIFY(store.events(week, week.addDays(7), &events));
+    events.removeIf([](const CalendarEvent &e) { return e.caption != u"晨会"_s; });
+    QCOMPARE(events.size(), 2);
+    QCOMPARE(events[1].start, QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
 }
 
 void TestWorkScheduler::deletingAnOccurrenceOrTheSeries()
@@ -385,8 +434,17 @@ void TestWorkScheduler::remindersPopUpOnceAndStayDismissed()
     daily.recurrenceInfo = Recurrence::fromPattern({Recurrence::Daily, 1, {}, 0, {}}).toInfo();
     QVERIFY(form->store().save(&daily));
     QCOMPARE(stored(u"ReminderDate"_s, u"打卡"_s), QDateTime(QDate(2026, 12, 16), QTime(9, 55)));
+    // Three days on, the reminder is for the last occurrence missed, and
+    // one dismissal sets it before the next still to come.
+    Clock::setNow(QDateTime(QDate(2026, 12, 19), QTime(10, 5)));
+    QList<CalendarEvent> due;
+    QVERIFY(form->store().dueReminders(Clock::now(), &due));
+    const auto clockIn = std::find_if(
+        due.begin(), due.end(), [](const CalendarEvent &e) { return e.caption == u"打卡"_s; });
+    QVERIFY(clockIn != due.end());
+    QCOMPARE(clockIn->start, QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
     QVERIFY(form->store().dismissReminder(daily));
-    QCOMPARE(stored(u"ReminderDate"_s, u"打卡"_s), QDateTime(QDate(2026, 12, 17), QTime(9, 55)));
+    QCOMPARE(stored(u"ReminderDate"_s, u"打卡"_s), QDateTime(QDate(2026, 12, 20), QTime(9, 55)));
     QCOMPARE(count(u"SELECT Options FROM tb_Client_rc WHERE Caption = '打卡'"_s), 4);
 }
 
