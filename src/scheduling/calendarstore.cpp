@@ -9,6 +9,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -177,6 +178,27 @@ bool CalendarStore::events(const QDateTime &from, const QDateTime &until,
     return true;
 }
 
+namespace {
+
+// Adds the days [start, finish] takes within [from, until).
+template<typename Days>
+void addDays(Days &days, const QDateTime &start, const QDateTime &finish, const QDateTime &from,
+             const QDateTime &until)
+{
+    const QDate last = qMin(CalendarEvent::lastDay(start, finish), until.date());
+    for (QDate d = qMax(start.date(), from.date()); d <= last; d = d.addDays(1))
+        days << d;
+}
+
+struct SeriesRow
+{
+    QDateTime start;
+    qint64 length;
+    QString info;
+};
+
+} // namespace
+
 bool CalendarStore::busyDays(const QDateTime &from, const QDateTime &until, QSet<QDate> *days)
 {
     days->clear();
@@ -184,23 +206,30 @@ bool CalendarStore::busyDays(const QDateTime &from, const QDateTime &until, QSet
     if (!found)
         return false;
     QSqlQuery &q = *found;
-    const auto take = [&](const QDateTime &start, const QDateTime &finish) {
-        const QDate last = qMin(CalendarEvent::lastDay(start, finish), until.date());
-        for (QDate d = qMax(start.date(), from.date()); d <= last; d = d.addDays(1))
-            days->insert(d);
-    };
+    QList<SeriesRow> series;
     while (q.next()) {
         const QDateTime start = dateTime(q.value(1));
         const QDateTime finish = qMax(start, dateTime(q.value(2)));
+        if (q.value(4).toInt() == 1)
+            series.append({start, start.secsTo(finish), q.value(3).toString()});
+        else if (q.value(0).toInt() != CalendarEvent::Series)
+            addDays(*days, start, finish, from, until);
+    }
+    // Walking a series takes far longer than reading it: over a year the
+    // series are walked side by side.
+    const auto walk = [from, until](const SeriesRow &s) {
+        QList<QDate> taken;
         Recurrence rule;
-        if (q.value(4).toInt() == 0) {
-            if (q.value(0).toInt() != CalendarEvent::Series)
-                take(start, finish);
-        } else if (Recurrence::parse(q.value(3).toString(), &rule)) {
-            const qint64 length = start.secsTo(finish);
-            for (const QDateTime &t : rule.occurrences(start, length, from, until))
-                take(t, t.addSecs(length));
+        if (Recurrence::parse(s.info, &rule)) {
+            for (const QDateTime &t : rule.occurrences(s.start, s.length, from, until))
+                addDays(taken, t, t.addSecs(s.length), from, until);
         }
+        return taken;
+    };
+    const QList<QList<QDate>> walked = QtConcurrent::blockingMapped(series, walk);
+    for (const QList<QDate> &taken : walked) {
+        for (const QDate &d : taken)
+            days->insert(d);
     }
     return true;
 }
