@@ -75,6 +75,17 @@ private:
             QTest::mouseMove(port, i == 4 ? to : from + step * i);
         QTest::mouseRelease(port, Qt::LeftButton, {}, to);
     }
+    static CalendarEvent makeSeries(const QString &caption, const QDateTime &start, int minutes,
+                                    const Recurrence::Pattern &pattern)
+    {
+        CalendarEvent e;
+        e.caption = caption;
+        e.start = start;
+        e.finish = start.addSecs(minutes * 60);
+        e.type = CalendarEvent::Series;
+        e.recurrenceInfo = Recurrence::fromPattern(pattern).toInfo();
+        return e;
+    }
     int eventIndex(CalendarView *view, const QString &caption)
     {
         for (int i = 0; i < view->events().size(); ++i) {
@@ -273,13 +284,8 @@ void TestWorkScheduler::seriesAreExpandedAndOccurrencesChangedAlone()
 {
     auto form = openScheduler();
     CalendarStore &store = form->store();
-    CalendarEvent series;
-    series.caption = u"晨会"_s;
-    series.start = QDateTime(QDate(2026, 12, 14), QTime(9, 0));
-    series.finish = series.start.addSecs(1800);
-    series.type = CalendarEvent::Series;
-    series.recurrenceInfo =
-        Recurrence::fromPattern({Recurrence::Weekly, 1, {1, 3}, 4, {}}).toInfo();
+    CalendarEvent series = makeSeries(u"晨会"_s, QDateTime(QDate(2026, 12, 14), QTime(9, 0)), 30,
+                                      {Recurrence::Weekly, 1, {1, 3}, 4, {}});
     QVERIFY2(store.save(&series), qPrintable(store.lastError()));
     QVERIFY(series.num > 0);
     // The span of its occurrences is stored with it: the last is on the 23rd.
@@ -345,12 +351,8 @@ void TestWorkScheduler::deletingAnOccurrenceOrTheSeries()
 {
     auto form = openScheduler();
     CalendarStore &store = form->store();
-    CalendarEvent series;
-    series.caption = u"巡店"_s;
-    series.start = QDateTime(QDate(2026, 12, 14), QTime(14, 0));
-    series.finish = series.start.addSecs(3600);
-    series.type = CalendarEvent::Series;
-    series.recurrenceInfo = Recurrence::fromPattern({Recurrence::Daily, 1, {}, 5, {}}).toInfo();
+    CalendarEvent series = makeSeries(u"巡店"_s, QDateTime(QDate(2026, 12, 14), QTime(14, 0)), 60,
+                                      {Recurrence::Daily, 1, {}, 5, {}});
     QVERIFY(store.save(&series));
     CalendarView *view = form->Scheduler();
     QTest::mouseClick(form->button(u"周"_s), Qt::LeftButton);
@@ -424,14 +426,10 @@ void TestWorkScheduler::remindersPopUpOnceAndStayDismissed()
     QCOMPARE(listed(form->reminderForm()), QStringList{u"客户回访"_s});
 
     // A series, once dismissed, reminds before its next occurrence.
-    CalendarEvent daily;
-    daily.caption = u"打卡"_s;
-    daily.start = QDateTime(QDate(2026, 12, 16), QTime(10, 0));
-    daily.finish = daily.start.addSecs(600);
-    daily.type = CalendarEvent::Series;
+    CalendarEvent daily = makeSeries(u"打卡"_s, QDateTime(QDate(2026, 12, 16), QTime(10, 0)), 10,
+                                     {Recurrence::Daily, 1, {}, 0, {}});
     daily.options = CalendarEvent::Reminder;
     daily.reminderMinutes = 5;
-    daily.recurrenceInfo = Recurrence::fromPattern({Recurrence::Daily, 1, {}, 0, {}}).toInfo();
     QVERIFY(form->store().save(&daily));
     QCOMPARE(stored(u"ReminderDate"_s, u"打卡"_s), QDateTime(QDate(2026, 12, 16), QTime(9, 55)));
     // Three days on, the reminder is for the last occurrence missed, and
