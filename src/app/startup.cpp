@@ -17,6 +17,7 @@
 #include "sales/productlistform.h"
 #include "sales/products.h"
 #include "sales/salescommands.h"
+#include "reports/exportentry.h"
 #include "sales/selllistform.h"
 #include "scheduling/bespeakcommands.h"
 #include "scheduling/bespeakform.h"
@@ -151,6 +152,7 @@ int runTavrel(QApplication &app)
 
     // The list windows offer their export entry to users with the right.
     GridOutput::setExportAllowed(&ActiveSession::mayExport);
+    ExportEntry::install();
 
     MainForm->show();
     WelcomeForm->raise(); // in front of the main window until the login is done

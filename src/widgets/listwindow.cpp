@@ -146,7 +146,8 @@ void ListWindow::trigger(const Command &command)
         GridOutput::print(command.report);
         break;
     case Role::Export:
-        GridOutput::exportGrid(m_grid, listTitle());
+        if (GridOutput::exportAllowed())
+            GridOutput::exportGrid(m_grid, listTitle());
         break;
     }
 }
