@@ -170,9 +170,12 @@ void XlsWorkbook::Private::close(bool keep)
     if (!sink)
         return;
     // An output closed with an error leaves the file that was there alone.
-    if (!keep)
-        gsf_output_set_error(sink, 0, "cancelled");
-    gsf_output_close(sink);
+    // (The compound file closes its sink itself when it is finished.)
+    if (!gsf_output_is_closed(sink)) {
+        if (!keep)
+            gsf_output_set_error(sink, 0, "cancelled");
+        gsf_output_close(sink);
+    }
     g_object_unref(sink);
     sink = nullptr;
     body.close();
