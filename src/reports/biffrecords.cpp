@@ -1,5 +1,6 @@
 #include "biffrecords.h"
 
+#include <QSysInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -65,8 +66,9 @@ public:
         const bool wide = isWide(text);
         u8(wide ? 1 : 0);
         if (!wide) {
-            for (QChar c : text)
-                m_out.append(char(c.unicode()));
+            m_out.append(text.toLatin1());
+        } else if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            m_out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         } else {
             for (QChar c : text)
                 u16(c.unicode());

@@ -55,11 +55,13 @@ void ExportEntry::run(QWidget *gridWidget, const QString &title)
     if (chosen.isEmpty())
         return;
     const QString path = GridExport::xlsFileName(chosen);
+    // A list inside a window takes the window's title for its sheets.
+    const QString sheet = title.isEmpty() ? grid->window()->windowTitle() : title;
 
     // Shown only when the export takes a while; its button cancels.
     QProgressDialog progress(u"正在导出数据……"_s, u"取消"_s, 0, 100, grid->window());
     progress.setObjectName(u"exportProgress"_s);
-    progress.setWindowTitle(title);
+    progress.setWindowTitle(sheet);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoClose(false);
@@ -67,7 +69,7 @@ void ExportEntry::run(QWidget *gridWidget, const QString &title)
     progress.setValue(0);
     QString error;
     const auto result = GridExport::write(
-        grid, path, title,
+        grid, path, sheet,
         [&progress](qint64 done, qint64 total) {
             if (total > 0)
                 progress.setValue(int(qMin<qint64>(99, done * 100 / total)));

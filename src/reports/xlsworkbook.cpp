@@ -48,17 +48,17 @@ struct XlsWorkbook::Private
 {
     QString sheetBase;
     QList<XlsColumn> columns;
-    QList<int> columnXf;   // the XF of each column's numeric cells
-    QStringList formats;   // custom number formats, FirstCustomFormat on
+    QList<int> columnXf; // the XF of each column's numeric cells
+    QStringList formats; // custom number formats, FirstCustomFormat on
     Progress progress;
     int progressStep = 1000;
 
     GsfOutput *sink = nullptr;
-    QTemporaryFile body;   // the sheets, behind the globals once all are known
-    QByteArray buffer;     // records not yet in the body file
+    QTemporaryFile body; // the sheets, behind the globals once all are known
+    QByteArray buffer;   // records not yet in the body file
     QList<qint64> sheetStarts;
     qint64 dimensionsAt = -1;
-    int rowInSheet = 0;    // rows of the current sheet, the caption included
+    int rowInSheet = 0; // rows of the current sheet, the caption included
     qint64 rows = 0;
     bool cancelled = false;
     QString error;
@@ -158,7 +158,8 @@ QByteArray XlsWorkbook::Private::globals() const
             Biff::cellXf(out, 0, Biff::FirstCustomFormat + i);
         Biff::normalStyle(out);
         for (int s = 0; s < sheetStarts.size(); ++s)
-            Biff::boundSheet(out, quint32(globalsSize + sheetStarts[s]), sheetName(sheetBase, s + 1));
+            Biff::boundSheet(out, quint32(globalsSize + sheetStarts[s]),
+                             sheetName(sheetBase, s + 1));
         Biff::eof(out);
         return out;
     };
@@ -263,8 +264,7 @@ bool XlsWorkbook::addRow(const QVariantList &values)
             Biff::number(d->buffer, row, c, d->columnXf[c], Biff::serial(v.toDateTime()));
             break;
         case QMetaType::QDate:
-            Biff::number(d->buffer, row, c, d->columnXf[c],
-                         Biff::serial(v.toDate().startOfDay()));
+            Biff::number(d->buffer, row, c, d->columnXf[c], Biff::serial(v.toDate().startOfDay()));
             break;
         case QMetaType::QTime:
             Biff::number(d->buffer, row, c, d->columnXf[c],
@@ -307,13 +307,15 @@ bool XlsWorkbook::finish()
     const QByteArray globals = d->globals();
     GsfOutfile *ole = gsf_outfile_msole_new(d->sink);
     GsfOutput *stream = gsf_outfile_new_child(ole, "Workbook", FALSE);
-    bool ok = gsf_output_write(stream, globals.size(), reinterpret_cast<const guint8 *>(globals.constData()));
+    bool ok = gsf_output_write(stream, globals.size(),
+                               reinterpret_cast<const guint8 *>(globals.constData()));
     ok = ok && d->body.seek(0);
     QByteArray chunk;
     while (ok && !d->body.atEnd()) {
         chunk = d->body.read(1 << 20);
         ok = !chunk.isEmpty() &&
-             gsf_output_write(stream, chunk.size(), reinterpret_cast<const guint8 *>(chunk.constData()));
+             gsf_output_write(stream, chunk.size(),
+                              reinterpret_cast<const guint8 *>(chunk.constData()));
     }
     ok = gsf_output_close(stream) && ok;
     g_object_unref(stream);

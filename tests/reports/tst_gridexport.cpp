@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,12 +88,15 @@ void TestGridExport::init()
     QVERIFY(db.commit());
     const QString visit = u"INSERT INTO ClientVisit (ClientName, Dates, Times, Motif, "
                           "RelationMode, PhoneTime) VALUES (?, ?, ?, ?, ?, ?)"_s;
-    QVERIFY(m_f->exec(visit, {u"深圳华强电子"_s, u"2026-03-01 00:00:00"_s,
-                              u"1899-12-30 09:05:00"_s, u"首次拜访"_s, u"上门"_s, 0}));
-    QVERIFY(m_f->exec(visit, {u"深圳华强电子"_s, u"2026-03-02 14:30:00"_s,
-                              u"1899-12-30 14:30:00"_s, u"来电"_s, u"客户来电"_s, 75}));
-    QVERIFY(m_f->exec(visit, {u"北京中关村科技"_s, u"2026-03-03 00:00:00"_s, {}, u"回访"_s,
-                              u"上门"_s, 3}));
+    QVERIFY(m_f->exec(visit, {u"深圳华强电子"_s, u"2026-03-01 00:00:00"_s, u"1899-12-30 09:05:00"_s,
+                              u"首次拜访"_s, u"上门"_s, 0}));
+    QVERIFY(m_f->exec(visit, {u"深圳华强电子"_s, u"2026-03-02 14:30:00"_s, u"1899-12-30 14:30:00"_s,
+                              u"来电"_s, u"客户来电"_s, 75}));
+    QVERIFY(m_f->exec(
+        visit, {u"北京中关村科技"_s, u"2026-03-03 00:00:00"_s, {}, u"回访"_s, u"上门"_s, 3}));
+    // The lists read what is stored now, as their refresh would.
+    QVERIFY(m_f->dm().LinkManList->requery());
+    QVERIFY(m_f->dm().ADODataSet10->requery());
 }
 
 void TestGridExport::cleanup()
@@ -150,8 +154,7 @@ void TestGridExport::contactListAsShown()
         const QString name = list->valueAt(r, Column::LinkMan::LinkManID).toString();
         const int i = name.right(4).toInt();
         const QString where = u"row %1 (%2)"_s.arg(r + 1).arg(name);
-        QVERIFY2(valueOf(sheet, r + 1, mobile).toString() ==
-                     u"0138%1"_s.arg(i, 7, 10, QChar(u'0')),
+        QVERIFY2(valueOf(sheet, r + 1, mobile).toString() == u"0138%1"_s.arg(i, 7, 10, QChar(u'0')),
                  qPrintable(where));
         QVERIFY2(valueOf(sheet, r + 1, owner).toString() ==
                      list->valueAt(r, Column::LinkMan::ClientName).toString(),
@@ -184,7 +187,6 @@ void TestGridExport::groupedVisitsWithTheirFormats()
 {
     using namespace Column::ClientVisit;
     SharedCursor *visits = m_f->dm().ADODataSet10;
-    QVERIFY(visits->requery());
     DataGrid grid;
     grid.bind(visits, {{Dates, u"日期"_s, 90, DisplayFormat::Date},
                        {Times, u"时间"_s, 60, DisplayFormat::Time},

@@ -136,8 +136,8 @@ void TestXlsWorkbook::aPlaceThatCannotBeWrittenFailsAtOnce()
     QFile plain(dir.filePath(u"a-file"_s));
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
-    for (const QString &path : {dir.filePath(u"missing/report.xls"_s),
-                                dir.filePath(u"a-file/report.xls"_s)}) {
+    for (const QString &path :
+         {dir.filePath(u"missing/report.xls"_s), dir.filePath(u"a-file/report.xls"_s)}) {
         XlsWorkbook book;
         book.setColumns({{u"代码"_s}});
         QVERIFY2(!book.begin(path), qPrintable(path));

@@ -31,12 +31,7 @@ inline QJsonObject sheetOf(const QJsonObject &book, int sheet = 0)
 
 inline QJsonObject cellOf(const QJsonObject &sheet, int row, int column)
 {
-    return sheet.value(QStringLiteral("cells"))
-        .toArray()
-        .at(row)
-        .toArray()
-        .at(column)
-        .toObject();
+    return sheet.value(QStringLiteral("cells")).toArray().at(row).toArray().at(column).toObject();
 }
 
 inline QString typeOf(const QJsonObject &sheet, int row, int column)
