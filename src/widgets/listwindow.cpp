@@ -75,6 +75,15 @@ QAction *ListWindow::addCommand(const Command &command)
     return action;
 }
 
+QAction *ListWindow::exportEntry() const
+{
+    for (auto it = m_commands.cbegin(); it != m_commands.cend(); ++it) {
+        if (it.value().role == Role::Export)
+            return it.key();
+    }
+    return nullptr;
+}
+
 void ListWindow::keyPressEvent(QKeyEvent *event)
 {
     // A key the grid left alone that an entry carries (where the shortcut
