@@ -1,4 +1,5 @@
 #include "common/usersfixture.h"
+#include "customers/clientlistform.h"
 #include "customers/linkmanform.h"
 #include "customers/visitform.h"
 #include "data/columns.h"
@@ -38,6 +39,7 @@ private slots:
     void fileNames();
     void entryWritesTheXlsNameOrSaysWhyNot();
     void entriesAndButtonsOnlyWithTheRight();
+    void clientListExportsItsClients();
 
 private:
     // Exports through the window's entry to the name typed; the file written.
@@ -296,6 +298,32 @@ void TestGridExport::entriesAndButtonsOnlyWithTheRight()
         QVERIFY(QFile::exists(chosen + u".xls"_s));
     }
     QVERIFY(m_f->boxes().shown.isEmpty());
+}
+
+void TestGridExport::clientListExportsItsClients()
+{
+    const QString client = u"INSERT INTO ClientData (ID, CoName, Postalcode) VALUES (?, ?, ?)"_s;
+    QVERIFY(m_f->exec(client, {u"007"_s, u"深圳华强电子"_s, 518000}));
+    QVERIFY(m_f->exec(client, {u"010"_s, u"北京中关村科技"_s, 100080}));
+    QVERIFY(m_f->dm().ADODataSet1->requery());
+    TClientListForm window;
+    window.show();
+    QAction *entry = window.clients->exportEntry();
+    QVERIFY(entry);
+    QCOMPARE(entry->text(), u"导出客户资料"_s);
+    m_session.permissions.exportData = false;
+    window.clients->updateMenu();
+    QVERIFY(!entry->isVisible());
+    m_session.permissions.exportData = true;
+    window.clients->updateMenu();
+    QVERIFY(entry->isVisible());
+
+    const QString path = exportAs(*window.clients, entry->data().toInt(), u"客户"_s);
+    const QJsonObject sheet = sheetOf(readXls(path));
+    QCOMPARE(sheet.value(u"name"_s).toString(), u"客户列表"_s);
+    QCOMPARE(sheet.value(u"rows"_s).toInt(), 3);
+    QCOMPARE(valueOf(sheet, 1, 0).toString(), u"007"_s); // sorted by code, leading zeros kept
+    QCOMPARE(valueOf(sheet, 2, 0).toString(), u"010"_s);
 }
 
 QTEST_MAIN(TestGridExport)
