@@ -8,6 +8,8 @@
 //
 //   bench-export FOLDER [--out FILE]
 
+#include "percentile.h"
+
 #include "data/columns.h"
 #include "data/dm1.h"
 #include "reports/gridexport.h"
@@ -22,7 +24,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -31,12 +32,6 @@ namespace {
 
 constexpr int Rows = 65535;
 constexpr int Runs = 3;
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
 
 void print(const char *name, double value)
 {
@@ -169,7 +164,7 @@ int main(int argc, char *argv[])
         }
         ours << double(timer.nsecsElapsed()) / 1e6;
     }
-    print("xls_65k_rows_ms", median(ours));
+    print("xls_65k_rows_ms", percentile(ours, 0.5));
 
     const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
     const QString csv = work.filePath(u"visits.csv"_s);
@@ -190,6 +185,6 @@ int main(int argc, char *argv[])
         }
         theirs << ms;
     }
-    print("libreoffice_csv_to_xls_ms", median(theirs));
+    print("libreoffice_csv_to_xls_ms", percentile(theirs, 0.5));
     return 0;
 }

@@ -90,21 +90,6 @@ QVariant asText(const QVariant &value, const GridColumn &column)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Waits for groups still being counted in the background.
 void waitForGroups(GroupByModel *groups)
 {
@@ -181,7 +166,7 @@ QVariant GridExport::cellValue(const QVariant &value, const GridColumn &column)
         return ok ? QVariant(n) : asText(value, column);
     }
     case DisplayFormat::Plain:
-        if (isNumber(value))
+        if (XlsWorkbook::isNumber(value))
             return value;
         return asText(value, column);
     case DisplayFormat::Truth:

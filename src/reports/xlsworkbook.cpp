@@ -199,10 +199,10 @@ void XlsWorkbook::setSheetName(const QString &name)
 
 void XlsWorkbook::setColumns(const QList<XlsColumn> &columns)
 {
-    d->columns = columns;
+    d->columns = columns.mid(0, MaxColumns);
     d->formats.clear();
     d->columnXf.clear();
-    for (const XlsColumn &c : columns) {
+    for (const XlsColumn &c : std::as_const(d->columns)) {
         if (c.numberFormat.isEmpty()) {
             d->columnXf << Biff::FirstCellXf;
             continue;
@@ -270,16 +270,11 @@ bool XlsWorkbook::addRow(const QVariantList &values)
             Biff::number(d->buffer, row, c, d->columnXf[c],
                          v.toTime().msecsSinceStartOfDay() / 86400000.0);
             break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            Biff::number(d->buffer, row, c, d->columnXf[c], v.toDouble());
-            break;
         default:
-            Biff::label(d->buffer, row, c, Biff::FirstCellXf, v.toString());
+            if (isNumber(v))
+                Biff::number(d->buffer, row, c, d->columnXf[c], v.toDouble());
+            else
+                Biff::label(d->buffer, row, c, Biff::FirstCellXf, v.toString());
         }
     }
     ++d->rowInSheet;
@@ -332,6 +327,21 @@ bool XlsWorkbook::finish()
 void XlsWorkbook::discard()
 {
     d->close(false);
+}
+
+bool XlsWorkbook::isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool XlsWorkbook::wasCancelled() const

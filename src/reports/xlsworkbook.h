@@ -31,6 +31,7 @@ class XlsWorkbook
 {
 public:
     static constexpr int RowsPerSheet = 65535;
+    static constexpr int MaxColumns = 256; // a sheet's width; columns past it are left out
     // Rows written so far; false asks the writer to stop (cancelled).
     using Progress = std::function<bool(qint64 rows)>;
 
@@ -52,6 +53,9 @@ public:
     bool finish();
     // Drops what was written; a file that was there stays as it was.
     void discard();
+
+    // Whether a value is written as a numeric cell of its own (not a date).
+    static bool isNumber(const QVariant &value);
 
     bool wasCancelled() const;
     QString lastError() const;
