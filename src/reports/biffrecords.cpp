@@ -93,10 +93,15 @@ QStringView cut(QStringView text, qsizetype max)
 
 } // namespace
 
-double Biff::serial(const QDateTime &when)
+double Biff::serial(const QDate &day)
 {
     static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(when.date())) + when.time().msecsSinceStartOfDay() / 86400000.0;
+    return double(epoch.daysTo(day));
+}
+
+double Biff::serial(const QDateTime &when)
+{
+    return serial(when.date()) + when.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 void Biff::bof(QByteArray &out, bool worksheet)

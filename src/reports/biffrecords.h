@@ -13,7 +13,9 @@ constexpr int FirstCustomFormat = 164;
 constexpr int FirstCellXf = 15;
 
 // Excel's serial day number of a date-time (1900 date system).
+// (A date alone needs no time zone: no local time is made for it.)
 double serial(const QDateTime &when);
+double serial(const QDate &day);
 
 void bof(QByteArray &out, bool worksheet);
 void eof(QByteArray &out);

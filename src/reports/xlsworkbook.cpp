@@ -264,7 +264,7 @@ bool XlsWorkbook::addRow(const QVariantList &values)
             Biff::number(d->buffer, row, c, d->columnXf[c], Biff::serial(v.toDateTime()));
             break;
         case QMetaType::QDate:
-            Biff::number(d->buffer, row, c, d->columnXf[c], Biff::serial(v.toDate().startOfDay()));
+            Biff::number(d->buffer, row, c, d->columnXf[c], Biff::serial(v.toDate()));
             break;
         case QMetaType::QTime:
             Biff::number(d->buffer, row, c, d->columnXf[c],
