@@ -16,6 +16,7 @@
 #include "maintenance/compressdataform.h"
 #include "maintenance/editareaform.h"
 #include "maintenance/sortsetform.h"
+#include "reports/exportentry.h"
 #include "sales/editproductform.h"
 #include "sales/editsellform.h"
 #include "sales/productlistform.h"
@@ -164,6 +165,7 @@ int runTavrel(QApplication &app)
 
     // The list windows offer their export entry to users with the right.
     GridOutput::setExportAllowed(&ActiveSession::mayExport);
+    ExportEntry::install();
 
     MainForm->show();
     WelcomeForm->raise(); // in front of the main window until the login is done

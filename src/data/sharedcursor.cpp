@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -442,6 +444,37 @@ bool SharedCursor::ensureKnown(int row)
     if (row < rowCountAll())
         return true;
     return isOpen() && m_state != State::Insert && makeKnown(row, true) && row < rowCountAll();
+}
+
+bool SharedCursor::readRows(int from, int count, int blockRows,
+                            const std::function<bool(const QList<Row> &)> &take)
+{
+    if (count == 0)
+        return true;
+    if (!ensureKnown(from) || m_state == State::Insert)
+        return false;
+    const Row *first = rowAt(from);
+    if (!first)
+        return false;
+    Row anchor = *first;
+    QList<Row> rows{anchor};
+    qint64 left = count < 0 ? std::numeric_limits<qint64>::max() : count;
+    blockRows = qMax(1, blockRows);
+    for (;;) {
+        const int want = int(qMin<qint64>(blockRows, left)) - int(rows.size());
+        QList<Row> more;
+        if (want > 0 && !m_db.read({&anchor, true, 0, want}, &more))
+            return false;
+        const bool atEnd = more.size() < want;
+        rows += more;
+        left -= rows.size();
+        anchor = rows.last();
+        if (!take(rows))
+            return true;
+        rows.clear();
+        if (atEnd || left <= 0)
+            return true;
+    }
 }
 
 bool SharedCursor::canFetchMore(const QModelIndex &parent) const

@@ -90,6 +90,13 @@ public:
     // Reads rows up to this one, announcing them to the views; false when
     // the statement has fewer rows.
     bool ensureKnown(int row);
+    // Hands the rows the cursor shows, from row `from` on (count rows, -1:
+    // to the end), to take in blocks of blockRows, each block read by seeking
+    // past the last row handed over; the cursor's own blocks and current row
+    // stay as they are, so a whole list can be read without holding it.
+    // Stops early when take returns false.
+    bool readRows(int from, int count, int blockRows,
+                  const std::function<bool(const QList<Row> &)> &take);
     // Exact number of rows; asks the database once when the end is not
     // known yet, and keeps the figure until the statement is read again.
     int totalCount();

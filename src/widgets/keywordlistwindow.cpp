@@ -51,10 +51,10 @@ KeywordListWindow::KeywordListWindow(const Texts &texts, QWidget *parent)
     connect(RzBitBtn1, &QPushButton::clicked, this, &KeywordListWindow::search);
     connect(RzBitBtn2, &QPushButton::clicked, this, [this] { resetList(); });
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] { run(m_texts.printCode); });
-    // The button exports whether or not the menu shows its entry.
+    // The button runs the window's export entry, for users allowed to export.
     connect(RzBitBtn4, &QPushButton::clicked, this, [this] {
-        if (GridOutput::canExport())
-            GridOutput::exportGrid(dataGrid(), listTitle());
+        if (QAction *entry = exportEntry())
+            run(entry->data().toInt());
     });
 }
 
@@ -63,6 +63,7 @@ void KeywordListWindow::showEvent(QShowEvent *event)
     // The buttons follow their entries: printing and exporting may wait.
     RzBitBtn3->setEnabled(GridOutput::canPrint());
     RzBitBtn4->setEnabled(GridOutput::canExport());
+    RzBitBtn4->setVisible(exportEntry() && GridOutput::exportAllowed());
     ListWindow::showEvent(event);
 }
 

@@ -9,7 +9,8 @@ class QPushButton;
 
 // A list window with the one-condition filter bar: "字段：" a field of the
 // search vocabulary, an operator ("等于", "近似于", "是空", "非空") and
-// "关键词语：" a key word, with "搜索", "复位", "打印" and "导出". A search
+// "关键词语：" a key word, with "搜索", "复位", "打印" and "导出" (the
+// window's export entry, shown only to users allowed to export). A search
 // replaces the list's statement by the window's statement narrowed by the
 // condition (values bound); "复位" brings the whole list back.
 class KeywordListWindow : public ListWindow

@@ -75,6 +75,15 @@ QAction *ListWindow::addCommand(const Command &command)
     return action;
 }
 
+QAction *ListWindow::exportEntry() const
+{
+    for (auto it = m_commands.cbegin(); it != m_commands.cend(); ++it) {
+        if (it.value().role == Role::Export)
+            return it.key();
+    }
+    return nullptr;
+}
+
 void ListWindow::keyPressEvent(QKeyEvent *event)
 {
     // A key the grid left alone that an entry carries (where the shortcut
@@ -146,7 +155,8 @@ void ListWindow::trigger(const Command &command)
         GridOutput::print(command.report);
         break;
     case Role::Export:
-        GridOutput::exportGrid(m_grid, listTitle());
+        if (GridOutput::exportAllowed())
+            GridOutput::exportGrid(m_grid, listTitle());
         break;
     }
 }

@@ -50,6 +50,8 @@ public:
     void addSeparator();
     QMenu *popupMenu() const { return m_menu; }
     QAction *action(int code) const { return m_actions.value(code); }
+    // The export entry, when the window has one.
+    QAction *exportEntry() const;
     // The entries shown now; the export entry only with the export right.
     void updateMenu();
     // The layout above the grid, for a window's own bar of controls.
