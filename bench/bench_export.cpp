@@ -10,6 +10,7 @@
 
 #include "percentile.h"
 
+#include "base/clock.h"
 #include "data/columns.h"
 #include "data/dm1.h"
 #include "reports/gridexport.h"
@@ -110,6 +111,8 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program does: local times without reading the zone file each time.
+    Clock::keepLocalZone();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addPositionalArgument(u"folder"_s, u"The working folder holding Connect.udl."_s);
