@@ -112,9 +112,10 @@ QString reservePlainFile(const QString &folder, const QDateTime &start, QString 
     const QString base = start.toString(u"yyyy-MM-dd-HH-mm-ss"_s);
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? base : u"%1-%2"_s.arg(base).arg(n);
-        if (QFileInfo::exists(dir.filePath(name + QString::fromLatin1(ArchiveSuffix))))
+        if (QFileInfo::exists(dir.filePath(name + QString::fromLatin1(ArchiveSuffix))) ||
+            QFileInfo::exists(dir.filePath(name + QString::fromLatin1(PlainSuffix))))
             continue;
-        QFile file(dir.filePath(name + QString::fromLatin1(PlainSuffix)));
+        QFile file(dir.filePath(name + QString::fromLatin1(PlainSuffix) + u".part"_s));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return file.fileName();
         if (!file.exists()) {

@@ -41,8 +41,9 @@ QString dateText(const QDateTime &when); // "yyyy-MM-dd,hh:mm:ss"
 
 // Takes a name for a backup started at start: "yyyy-MM-dd-HH-mm-ss", with
 // "-2", "-3" … when a backup of that second exists. Creates the empty
-// ".Zbk" file, so that a backup running at the same time takes another
-// name; returns its path, empty with the reason on failure.
+// ".Zbk.part" file, which is not listed as a backup, so that a backup
+// running at the same time takes another name; returns its path, empty
+// with the reason on failure. The complete backup is renamed to ".Zbk".
 QString reservePlainFile(const QString &folder, const QDateTime &start, QString *error);
 
 } // namespace BackupFiles

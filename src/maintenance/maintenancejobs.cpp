@@ -158,6 +158,8 @@ bool onMaintenanceDatabase(const DataLink &link, const std::function<bool(QSqlDa
 
 bool checkAndUpgradeServer(QSqlDatabase db, QString *error)
 {
+    if (!holdsOurTables(db, error))
+        return false;
     const int version = Migrations::currentVersion(db);
     if (version <= 0) {
         *error = u"这不是本程序的数据库备份。"_s;
@@ -212,22 +214,36 @@ Result prepareServerRestore(const Source &source, const QString &backupPath,
 } // namespace
 
 Result backUp(const Source &source, const QString &folder, bool compress, int choice,
-              const QDateTime &start, const Progress &progress)
+              const QDateTime &start, const Progress &progress,
+              const std::function<bool()> &cancelled)
 {
     QString error;
-    const QString plain = BackupFiles::reservePlainFile(folder, start, &error);
-    if (plain.isEmpty())
+    // Written under a name that is not listed, and named a backup once whole.
+    const QString part = BackupFiles::reservePlainFile(folder, start, &error);
+    if (part.isEmpty())
         return failed(error);
+    const QString plain = part.chopped(int(qstrlen(".part")));
     if (progress)
         progress(BackingUp, source.isFile() ? 0 : -1);
-    const bool copied = source.isFile()
-                            ? SqliteCopy::onlineBackup(source.databaseFile, plain,
-                                                       percentOf(progress, BackingUp), &error)
-                            : PgTools::dump(source.link, plain, &error);
-    if (!copied || !FilePlacement::syncFile(plain, &error)) {
-        QFile::remove(plain);
+    const bool copied = source.isFile() ? SqliteCopy::onlineBackup(source.databaseFile, part,
+                                                                   percentOf(progress, BackingUp),
+                                                                   &error, cancelled)
+                                        : PgTools::dump(source.link, part, &error);
+    if (!copied || !FilePlacement::syncFile(part, &error)) {
+        QFile::remove(part);
         return failed(error);
     }
+    if (cancelled && cancelled()) {
+        QFile::remove(part);
+        return failed(u"备份已取消。"_s);
+    }
+    QFile renamed(part);
+    if (!renamed.rename(plain)) {
+        error = u"%1: %2"_s.arg(plain, renamed.errorString());
+        QFile::remove(part);
+        return failed(error);
+    }
+    FilePlacement::syncFolder(folder);
     if (!compress)
         return {true, {}, plain};
 
@@ -364,6 +380,32 @@ bool replaceDatabase(Database &live, const Replacement &replacement, QString *er
         },
         &ignored);
     return true;
+}
+
+bool holdsOurTables(QSqlDatabase db, QString *error)
+{
+    static const QStringList needed{u"ClientData"_s,  u"LinkMan"_s,      u"ClientVisit"_s,
+                                    u"ProductInfo"_s, u"tb_Client_rc"_s, u"Sort"_s,
+                                    u"Log"_s,         u"SchemaVersion"_s};
+    const bool pg = db.driverName() == u"QPSQL"_s;
+    QStringList missing;
+    for (const QString &table : needed) {
+        QSqlQuery q(db);
+        q.prepare(pg ? u"SELECT to_regclass(lower(?)) IS NOT NULL"_s
+                     : u"SELECT count(*) > 0 FROM sqlite_master WHERE type = 'table' "
+                       "AND lower(name) = lower(?)"_s);
+        q.addBindValue(table);
+        if (!q.exec() || !q.next()) {
+            *error = u"不是有效的数据库文件：%1"_s.arg(q.lastError().text());
+            return false;
+        }
+        if (!q.value(0).toBool())
+            missing << table;
+    }
+    if (missing.isEmpty())
+        return true;
+    *error = u"这不是本程序的数据库备份（缺少数据表%1）。"_s.arg(missing.join(u", "_s));
+    return false;
 }
 
 void discard(const Source &source, const Replacement &replacement)

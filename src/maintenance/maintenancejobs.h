@@ -3,6 +3,7 @@
 #include "data/database.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
@@ -53,8 +54,12 @@ inline const QString Compacting = QStringLiteral("正在压缩数据库，请稍
 // "<start>.Jbk" at the compression choice 0..5 and removes the plain file.
 // A failing pack removes the partial archive, keeps the plain backup and
 // is a failure.
+// The backup is written as "<start>.Zbk.part" and renamed when complete.
+// cancelled, when given, is asked while copying; a cancelled backup leaves
+// nothing behind and fails.
 Result backUp(const Source &source, const QString &folder, bool compress, int choice,
-              const QDateTime &start, const Progress &progress);
+              const QDateTime &start, const Progress &progress,
+              const std::function<bool()> &cancelled = {});
 
 // Reads a backup (".Zbk" or ".Jbk", any letter case) into a Replacement.
 // The current database is not touched.
@@ -69,6 +74,10 @@ Result prepareCompaction(const Source &source, Replacement *replacement, const P
 // (Database::lockForMaintenance). On failure the current database is as
 // it was and the replacement is gone.
 bool replaceDatabase(Database &live, const Replacement &replacement, QString *error);
+
+// Whether a database holds this program's main tables (those every schema
+// version has), not just a SchemaVersion table; the reason when not.
+bool holdsOurTables(QSqlDatabase db, QString *error);
 
 // Removes a replacement that is not wanted after all.
 void discard(const Source &source, const Replacement &replacement);
