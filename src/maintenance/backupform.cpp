@@ -129,9 +129,9 @@ void TBackUpForm::backUp()
     const QDateTime start = Clock::now();
     const bool compress = m_compress;
     const int level = m_level;
-    const Maintenance::Result result =
-        TWaitForm::run(this, [=](const Maintenance::Progress &progress) {
-            return Maintenance::backUp(source, folder, compress, level, start, progress);
+    const Maintenance::Result result = TWaitForm::runCancellable(
+        this, [=](const Maintenance::Progress &progress, const TWaitForm::Cancelled &cancelled) {
+            return Maintenance::backUp(source, folder, compress, level, start, progress, cancelled);
         });
     ShowProcessMessages(result);
     UpdateList();

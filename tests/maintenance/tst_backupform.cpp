@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +29,7 @@ private slots:
     void cleanup();
     void backupFollowsTheOptions_data();
     void backupFollowsTheOptions();
+    void backupCancelledWithEscape();
     void restoreFromTheWindow();
     void restoreAnsweredNoChangesNothing();
     void vanishedFiles();
@@ -123,6 +125,30 @@ void TestBackupForm::backupFollowsTheOptions()
     QVERIFY(rows(2).first().endsWith(u" KB"_s));
     QCOMPARE(QDir(m_backups->path()).entryList(QDir::Files), QStringList{rows().first()});
     saveScreenshot(m_form.get(), u"backup-window"_s);
+}
+
+void TestBackupForm::backupCancelledWithEscape()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the server's dump is one step");
+    // Large enough that the copy is still under way when Esc comes.
+    QVERIFY(m_f->exec(u"CREATE TABLE Filler (Data blob)"_s));
+    QVERIFY(m_f->exec(
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
+        "INSERT INTO Filler SELECT randomblob(4000) FROM n"_s));
+    QVERIFY(writeSetting(Setting::BackUp, u"0"_s));
+    bool waitShown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *wait = QApplication::activeModalWidget();
+        waitShown = wait && wait->objectName() == u"WaitForm"_s;
+        if (waitShown)
+            QTest::keyClick(wait, Qt::Key_Escape);
+    });
+    QTest::mouseClick(m_form->btnBackup, Qt::LeftButton);
+    QVERIFY(waitShown);
+    QVERIFY2(m_f->boxes().last().text.contains(u"取消"_s), qPrintable(m_f->boxes().last().text));
+    QVERIFY(rows().isEmpty());
+    QCOMPARE(QDir(m_backups->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 void TestBackupForm::restoreFromTheWindow()
