@@ -101,6 +101,9 @@ void TBackUpForm::ShowProcessMessages(const Maintenance::Result &result)
     if (result.ok) {
         box.text = u"数据库维护操作成功！"_s;
         box.icon = MessageIcon::Information;
+    } else if (result.replacedNotReopened || result.othersConnected) {
+        box.text = result.message;
+        box.icon = result.othersConnected ? MessageIcon::Warning : MessageIcon::Critical;
     } else {
         box.text = u"数据库维护操作失败，请稍候再试！"_s;
         if (!result.message.isEmpty())

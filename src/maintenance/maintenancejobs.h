@@ -24,6 +24,10 @@ struct Result
     bool ok = false;
     QString message; // why it failed, in words for the user
     QString file;    // the backup written
+    // Refused before anything began: another workstation uses the database.
+    bool othersConnected = false;
+    // The database was replaced, but could not be opened again.
+    bool replacedNotReopened = false;
 };
 
 // What is backed up or replaced: the database a connection reaches.

@@ -4,6 +4,7 @@
 #include "maintenance/backupform.h"
 #include "maintenance/compressdataform.h"
 #include "maintenance/maintenancejobs.h"
+#include "maintenance/replacedata.h"
 #include "settings/settings.h"
 
 #include <QDir>
@@ -35,6 +36,7 @@ private slots:
     void vanishedFiles();
     void badBackupAndOtherWorkstation();
     void compaction();
+    void replacedButNotOpenedAgain();
 
 private:
     QStringList rows(int column = 0) const;
@@ -272,10 +274,42 @@ void TestBackupForm::compaction()
         other.open(DM1->database().link(), DM1->workingFolder(), Database::Create::Never, &error));
     form.show();
     QTest::mouseClick(form.btnCompress, Qt::LeftButton);
-    QCOMPARE(m_f->boxes().last().caption, u"错误"_s);
+    // Said as what it is, not as a damaged file.
+    QCOMPARE(m_f->boxes().last().caption, u"提示"_s);
     QVERIFY(m_f->boxes().last().text.contains(u"工作站"_s));
+    QVERIFY2(!m_f->boxes().last().text.contains(u"损坏"_s), qPrintable(m_f->boxes().last().text));
     QVERIFY(DM1->ADODataSet1->isOpen());
     QCOMPARE(clients(), (QStringList{u"乙"_s, u"甲"_s}));
+}
+
+void TestBackupForm::replacedButNotOpenedAgain()
+{
+    setClients({u"甲"_s});
+    QTest::mouseClick(m_form->btnBackup, Qt::LeftButton);
+    const QString backup = m_backups->filePath(rows().first());
+    setClients({u"乙"_s});
+    // The connection file turns unreadable while the backup is read.
+    const QString udl =
+        QDir(DM1->workingFolder()).absoluteFilePath(QString::fromLatin1(DataLink::FileName));
+    QFile file(udl);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    file.close();
+    const Maintenance::Result result = ReplaceData::run(
+        m_form.get(), [&](const Maintenance::Source &source, Maintenance::Replacement *replacement,
+                          const Maintenance::Progress &progress) {
+            QFile::remove(udl);
+            return Maintenance::prepareRestore(source, backup, replacement, progress);
+        });
+    QVERIFY(!result.ok);
+    QVERIFY(result.replacedNotReopened);
+    QVERIFY2(result.message.contains(u"已经替换"_s) && result.message.contains(udl),
+             qPrintable(result.message));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QVERIFY(DM1->Opendata());
+    QCOMPARE(clients(), QStringList{u"甲"_s});
 }
 
 QTEST_MAIN(TestBackupForm)
