@@ -59,6 +59,20 @@ QString folder(const QString &programFolder, const QString &override, QString *e
     return {};
 }
 
+QString existingFolder(const QString &programFolder, const QString &override)
+{
+    if (!override.isEmpty())
+        return QDir(override).absolutePath();
+    const QString beside = QDir(programFolder).absoluteFilePath(u"BackUp"_s);
+    const QFileInfo besideInfo(beside);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString own = QDir(data).absoluteFilePath(u"Tavrel/BackUp"_s);
+    // folder() passes over a folder beside the program it cannot write.
+    if (besideInfo.isDir() && (besideInfo.isWritable() || !QFileInfo(own).isDir()))
+        return beside;
+    return QFileInfo(own).isDir() ? own : beside;
+}
+
 bool isBackupName(const QString &fileName, Kind *kind)
 {
     const QString plain = QString::fromLatin1(PlainSuffix);

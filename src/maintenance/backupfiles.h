@@ -26,6 +26,11 @@ struct Entry
 // folder is made when missing; empty with the reason when it cannot be.
 QString folder(const QString &programFolder, const QString &override, QString *error);
 
+// The folder backups are read from, as folder() would choose it but
+// without making or writing anything: a folder that does not exist holds
+// no backups.
+QString existingFolder(const QString &programFolder, const QString &override);
+
 // Archives first, then plain backups, each by name (that is, by start time).
 QList<Entry> list(const QString &folder);
 // Every backup, newest first.
