@@ -14,6 +14,12 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace Maintenance {
@@ -92,6 +98,34 @@ bool plainBackup(const QString &backupPath, const QString &scratch, QString *pla
     *plain = scratch;
     return ZipArchive::extractMember(backupPath, member, scratch, percentOf(progress, Restoring),
                                      error);
+}
+
+// The new file takes the current one's permissions, owner and group: a
+// restore run by another user (root) must not take the database away from
+// the program's users. Fails when the owner cannot be kept.
+bool keepOwnerAndPermissions(const QString &current, const QString &replacement, QString *error)
+{
+    QFile::setPermissions(replacement, QFile::permissions(current));
+    struct stat was, now;
+    const QByteArray currentPath = QFile::encodeName(current);
+    const QByteArray newPath = QFile::encodeName(replacement);
+    if (::stat(currentPath.constData(), &was) != 0 || ::stat(newPath.constData(), &now) != 0) {
+        *error = u"%1: %2"_s.arg(current, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    if (was.st_uid == now.st_uid && was.st_gid == now.st_gid)
+        return true;
+    if (::chown(newPath.constData(), was.st_uid, was.st_gid) == 0)
+        return true;
+    // Without the right to give the file away the group may still be kept.
+    if (was.st_uid == now.st_uid && ::chown(newPath.constData(), uid_t(-1), was.st_gid) == 0)
+        return true;
+    *error =
+        u"数据库文件“%1”属于另一个用户（用户%2，组%3），替换后将不再属于他：请以该用户的身份运行。"_s
+            .arg(current)
+            .arg(was.st_uid)
+            .arg(was.st_gid);
+    return false;
 }
 
 bool serverDatabaseSettings(QSqlDatabase db, QString *clause, QString *error)
@@ -285,12 +319,12 @@ Result prepareRestore(const Source &source, const QString &backupPath, Replaceme
         return failed(error);
     int version = 0;
     const bool ok = (extracted || copyNew(plain, scratch, &error)) &&
-                    SqliteCopy::checkAndUpgrade(scratch, &version, &error);
+                    SqliteCopy::checkAndUpgrade(scratch, &version, &error) &&
+                    keepOwnerAndPermissions(source.databaseFile, scratch, &error);
     if (!ok) {
         discard(source, {scratch, {}});
         return failed(error);
     }
-    QFile::setPermissions(scratch, QFile::permissions(source.databaseFile));
     replacement->file = scratch;
     return {true, {}, {}};
 }
@@ -311,12 +345,12 @@ Result prepareCompaction(const Source &source, Replacement *replacement, const P
     const bool ok = SqliteCopy::vacuumInto(source.databaseFile, target,
                                            percentOf(progress, Compacting), &error) &&
                     FilePlacement::syncFile(target, &error) &&
-                    SqliteCopy::checkAndUpgrade(target, &version, &error);
+                    SqliteCopy::checkAndUpgrade(target, &version, &error) &&
+                    keepOwnerAndPermissions(source.databaseFile, target, &error);
     if (!ok) {
         discard(source, {target, {}});
         return failed(error);
     }
-    QFile::setPermissions(target, QFile::permissions(source.databaseFile));
     replacement->file = target;
     return {true, {}, {}};
 }

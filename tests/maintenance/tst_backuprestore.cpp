@@ -14,6 +14,9 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -89,6 +92,7 @@ private slots:
     void serverRenameRefusedWhenSomeoneConnectsMeanwhile();
     void compaction();
     void compactionFailureLeavesTheDatabase();
+    void restoreAndCompactionKeepTheFilesOwner();
 
 private:
     Maintenance::Source source() { return Maintenance::Source::of(database()); }
@@ -546,6 +550,38 @@ void TestBackupRestore::compactionFailureLeavesTheDatabase()
     QVERIFY(!result.ok);
     QVERIFY(!result.message.isEmpty());
     QCOMPARE(readAll(file), content);
+    QCOMPARE(clients(), QStringList{u"甲"_s});
+}
+
+void TestBackupRestore::restoreAndCompactionKeepTheFilesOwner()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the server owns its files");
+    if (::geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    setClients({u"甲"_s});
+    const Maintenance::Result backup = backUp(false);
+    QVERIFY(backup.ok);
+    // The database belongs to the program's users; root restores it.
+    const QByteArray file = QFile::encodeName(testDatabase().filePath());
+    QCOMPARE(::chown(file.constData(), 4321, 4322), 0);
+    auto owner = [&] {
+        struct stat st
+        {
+        };
+        ::stat(file.constData(), &st);
+        return QPair<uint, uint>(st.st_uid, st.st_gid);
+    };
+    const Maintenance::Result restored = restore(backup.file);
+    QVERIFY2(restored.ok, qPrintable(restored.message));
+    QCOMPARE(owner(), (QPair<uint, uint>(4321, 4322)));
+    QString error;
+    QVERIFY(database().lockForMaintenance(&error));
+    Maintenance::Replacement replacement;
+    QVERIFY(Maintenance::prepareCompaction(source(), &replacement, {}).ok);
+    QVERIFY2(Maintenance::replaceDatabase(database(), replacement, &error), qPrintable(error));
+    QVERIFY(testDatabase().open(&database()));
+    QCOMPARE(owner(), (QPair<uint, uint>(4321, 4322)));
     QCOMPARE(clients(), QStringList{u"甲"_s});
 }
 
