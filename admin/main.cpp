@@ -124,8 +124,12 @@ int replace(const Context &c,
     const Maintenance::Result prepared = prepare(source, &replacement);
     if (!prepared.ok)
         return fail(prepared.message + u"\n现有数据没有改变。"_s);
-    if (!Maintenance::replaceDatabase(db, replacement, &error))
+    QString oldDatabase;
+    if (!Maintenance::replaceDatabase(db, replacement, &error, &oldDatabase))
         return fail(error + u"\n现有数据没有改变。"_s);
+    // Replaced: a database left over is said, but is no failure.
+    if (!oldDatabase.isEmpty() && !Maintenance::dropOld(source, oldDatabase, &error))
+        err() << error << Qt::endl;
     // Opened once more: the new database must be usable as it stands.
     if (!openDatabase(c, &db, &error))
         return fail(error);

@@ -355,7 +355,8 @@ Result prepareCompaction(const Source &source, Replacement *replacement, const P
     return {true, {}, {}};
 }
 
-bool replaceDatabase(Database &live, const Replacement &replacement, QString *error)
+bool replaceDatabase(Database &live, const Replacement &replacement, QString *error,
+                     QString *oldDatabase)
 {
     const Source source = Source::of(live);
     if (source.isFile()) {
@@ -406,14 +407,27 @@ bool replaceDatabase(Database &live, const Replacement &replacement, QString *er
         discard(source, replacement);
         return false;
     }
-    QString ignored;
-    onMaintenanceDatabase(
-        source.link,
-        [&](QSqlDatabase db) {
-            return execOn(db, u"DROP DATABASE %1"_s.arg(PgTools::quoted(old)), &ignored);
-        },
-        &ignored);
+    if (oldDatabase) {
+        *oldDatabase = old;
+    } else {
+        QString ignored;
+        dropOld(source, old, &ignored);
+    }
     return true;
+}
+
+bool dropOld(const Source &source, const QString &oldDatabase, QString *error)
+{
+    QString why;
+    if (onMaintenanceDatabase(
+            source.link,
+            [&](QSqlDatabase db) {
+                return execOn(db, u"DROP DATABASE %1"_s.arg(PgTools::quoted(oldDatabase)), &why);
+            },
+            &why))
+        return true;
+    *error = u"旧的数据库“%1”未能删除（%2），请数据库管理员删除它。"_s.arg(oldDatabase, why);
+    return false;
 }
 
 bool holdsOurTables(QSqlDatabase db, QString *error)

@@ -76,8 +76,16 @@ Result prepareCompaction(const Source &source, Replacement *replacement, const P
 // Closes live and puts the replacement in the current database's place in
 // one step; the caller opens it again. live must hold the maintenance lock
 // (Database::lockForMaintenance). On failure the current database is as
-// it was and the replacement is gone.
-bool replaceDatabase(Database &live, const Replacement &replacement, QString *error);
+// it was and the replacement is gone. On PostgreSQL the old database is
+// renamed away: with oldDatabase its name goes there for the caller to
+// drop with dropOld() (on a thread of its own, it may take a while);
+// without, it is dropped here.
+bool replaceDatabase(Database &live, const Replacement &replacement, QString *error,
+                     QString *oldDatabase = nullptr);
+
+// Drops the database a server restore put aside; when it cannot, says
+// which database is left over and why.
+bool dropOld(const Source &source, const QString &oldDatabase, QString *error);
 
 // Whether a database holds this program's main tables (those every schema
 // version has), not just a SchemaVersion table; the reason when not.

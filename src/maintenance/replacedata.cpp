@@ -30,13 +30,24 @@ Maintenance::Result run(QWidget *owner, const Prepare &prepare)
         return result;
     }
     DM1->closeCursors();
-    if (!Maintenance::replaceDatabase(live, replacement, &error))
+    QString oldDatabase;
+    if (!Maintenance::replaceDatabase(live, replacement, &error, &oldDatabase))
         result = {false, error + u"\n现有数据没有改变。"_s, {}};
     // Connected again to whichever database is now in place.
     const bool reopened = DM1->Opendata();
     if (reopened)
         DM1->ADODataSet1->requery();
     DM1->endReplacing();
+    if (result.ok && !oldDatabase.isEmpty()) {
+        // The old database is dropped on the worker; one left over is said.
+        const Maintenance::Result dropped = TWaitForm::run(owner, [&](const Maintenance::Progress
+                                                                          &) {
+            QString why;
+            return Maintenance::Result{Maintenance::dropOld(source, oldDatabase, &why), why, {}};
+        });
+        if (!dropped.ok)
+            result.message = dropped.message;
+    }
     if (reopened)
         return result;
     if (!result.ok)

@@ -34,6 +34,7 @@ private slots:
     void restoreFromTheWindow();
     void restoreAnsweredNoChangesNothing();
     void vanishedFiles();
+    void deleteThatFailsKeepsTheRow();
     void badBackupAndOtherWorkstation();
     void compaction();
     void replacedButNotOpenedAgain();
@@ -173,6 +174,13 @@ void TestBackupForm::restoreFromTheWindow()
     QVERIFY(DM1->ADOSort->isOpen());
     QCOMPARE(clients(), (QStringList{u"乙"_s, u"甲"_s}));
     QVERIFY(m_f->exec(u"INSERT INTO ClientData (ID, CoName) VALUES ('x', '丁')"_s));
+    if (TestDatabase::isPostgres()) {
+        // The database put aside was dropped.
+        const QString old = DM1->database().link().catalog.toLower() + u"\\_old\\_%"_s;
+        QCOMPARE(
+            m_f->scalar(u"SELECT count(*) FROM pg_database WHERE datname LIKE ?"_s, {old}).toInt(),
+            0);
+    }
 }
 
 void TestBackupForm::restoreAnsweredNoChangesNothing()
@@ -218,6 +226,21 @@ void TestBackupForm::vanishedFiles()
     m_form->btnExit->setFocus();
     QTest::keyClick(m_form->btnExit, Qt::Key_F5);
     QCOMPARE(rows(), QStringList{u"x.Zbk"_s});
+}
+
+void TestBackupForm::deleteThatFailsKeepsTheRow()
+{
+    QTest::mouseClick(m_form->btnBackup, Qt::LeftButton);
+    const QString name = rows().first();
+    // Something that cannot be deleted as a file took the backup's name.
+    QVERIFY(QFile::remove(m_backups->filePath(name)));
+    QVERIFY(QDir().mkpath(m_backups->filePath(name + u"/inside"_s)));
+    selectRow(name);
+    m_f->boxes().answers = {MbYes};
+    QTest::mouseClick(m_form->btnDelete, Qt::LeftButton);
+    QCOMPARE(m_f->boxes().last().caption, u"错误"_s);
+    QVERIFY2(m_f->boxes().last().text.contains(name), qPrintable(m_f->boxes().last().text));
+    QCOMPARE(rows(), QStringList{name});
 }
 
 void TestBackupForm::badBackupAndOtherWorkstation()
