@@ -100,10 +100,8 @@ int backUp(const Context &c, const QString &compressOption)
 
 int list(const Context &c)
 {
-    QString error;
-    const QString folder = backupFolder(c, &error);
-    if (folder.isEmpty())
-        return fail(error);
+    // Only read: a folder that is not there holds no backups.
+    const QString folder = BackupFiles::existingFolder(c.programFolder, c.backupDir);
     for (const BackupFiles::Entry &e : BackupFiles::newestFirst(folder))
         out() << e.fileName << '\t' << e.size << '\t' << e.modified.toString(Qt::ISODate) << '\n';
     out().flush();
@@ -126,8 +124,12 @@ int replace(const Context &c,
     const Maintenance::Result prepared = prepare(source, &replacement);
     if (!prepared.ok)
         return fail(prepared.message + u"\n现有数据没有改变。"_s);
-    if (!Maintenance::replaceDatabase(db, replacement, &error))
+    QString oldDatabase;
+    if (!Maintenance::replaceDatabase(db, replacement, &error, &oldDatabase))
         return fail(error + u"\n现有数据没有改变。"_s);
+    // Replaced: a database left over is said, but is no failure.
+    if (!oldDatabase.isEmpty() && !Maintenance::dropOld(source, oldDatabase, &error))
+        err() << error << Qt::endl;
     // Opened once more: the new database must be usable as it stands.
     if (!openDatabase(c, &db, &error))
         return fail(error);
@@ -136,12 +138,12 @@ int replace(const Context &c,
 
 int restore(const Context &c, const QString &file)
 {
-    QString error;
-    const QString folder = backupFolder(c, &error);
-    if (folder.isEmpty())
-        return fail(error);
+    // A path needs no backup folder; a name is looked for in it, which is
+    // neither made nor written.
     const QString path =
-        file.contains(u'/') ? QFileInfo(file).absoluteFilePath() : QDir(folder).filePath(file);
+        file.contains(u'/')
+            ? QFileInfo(file).absoluteFilePath()
+            : QDir(BackupFiles::existingFolder(c.programFolder, c.backupDir)).filePath(file);
     if (!QFileInfo(path).isFile())
         return fail(u"备份文件“%1”不存在。"_s.arg(path));
     return replace(c, [&](const Maintenance::Source &s, Maintenance::Replacement *r) {

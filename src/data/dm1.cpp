@@ -285,6 +285,7 @@ bool TDM1::Opendata()
         if (!ok)
             error = order[i]->lastError();
     }
+    m_openError = error;
     if (!ok) {
         qWarning("reconnecting failed: %s", qPrintable(error));
         MessageBoxes::show(u"错误"_s, u"数据库打开出现意外失败，请重新启动应用程序。"_s,

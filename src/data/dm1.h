@@ -38,6 +38,8 @@ public:
     // what they narrowed for the user. On failure says so: the program
     // must be restarted.
     bool Opendata();
+    // Why the last Opendata() failed.
+    QString openError() const { return m_openError; }
 
     // While the database is being replaced (a restore, a compaction) nothing
     // may be written to it: work that writes is held and runs, in the order
@@ -131,6 +133,7 @@ private:
     std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
     QString m_currentUser;
     QString m_connectError;
+    QString m_openError;
     bool m_replacing = false;
     QList<std::function<void()>> m_held;
 };

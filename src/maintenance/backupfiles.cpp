@@ -59,6 +59,20 @@ QString folder(const QString &programFolder, const QString &override, QString *e
     return {};
 }
 
+QString existingFolder(const QString &programFolder, const QString &override)
+{
+    if (!override.isEmpty())
+        return QDir(override).absolutePath();
+    const QString beside = QDir(programFolder).absoluteFilePath(u"BackUp"_s);
+    const QFileInfo besideInfo(beside);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString own = QDir(data).absoluteFilePath(u"Tavrel/BackUp"_s);
+    // folder() passes over a folder beside the program it cannot write.
+    if (besideInfo.isDir() && (besideInfo.isWritable() || !QFileInfo(own).isDir()))
+        return beside;
+    return QFileInfo(own).isDir() ? own : beside;
+}
+
 bool isBackupName(const QString &fileName, Kind *kind)
 {
     const QString plain = QString::fromLatin1(PlainSuffix);
@@ -112,9 +126,10 @@ QString reservePlainFile(const QString &folder, const QDateTime &start, QString 
     const QString base = start.toString(u"yyyy-MM-dd-HH-mm-ss"_s);
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? base : u"%1-%2"_s.arg(base).arg(n);
-        if (QFileInfo::exists(dir.filePath(name + QString::fromLatin1(ArchiveSuffix))))
+        if (QFileInfo::exists(dir.filePath(name + QString::fromLatin1(ArchiveSuffix))) ||
+            QFileInfo::exists(dir.filePath(name + QString::fromLatin1(PlainSuffix))))
             continue;
-        QFile file(dir.filePath(name + QString::fromLatin1(PlainSuffix)));
+        QFile file(dir.filePath(name + QString::fromLatin1(PlainSuffix) + u".part"_s));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return file.fileName();
         if (!file.exists()) {

@@ -26,6 +26,11 @@ struct Entry
 // folder is made when missing; empty with the reason when it cannot be.
 QString folder(const QString &programFolder, const QString &override, QString *error);
 
+// The folder backups are read from, as folder() would choose it but
+// without making or writing anything: a folder that does not exist holds
+// no backups.
+QString existingFolder(const QString &programFolder, const QString &override);
+
 // Archives first, then plain backups, each by name (that is, by start time).
 QList<Entry> list(const QString &folder);
 // Every backup, newest first.
@@ -41,8 +46,9 @@ QString dateText(const QDateTime &when); // "yyyy-MM-dd,hh:mm:ss"
 
 // Takes a name for a backup started at start: "yyyy-MM-dd-HH-mm-ss", with
 // "-2", "-3" … when a backup of that second exists. Creates the empty
-// ".Zbk" file, so that a backup running at the same time takes another
-// name; returns its path, empty with the reason on failure.
+// ".Zbk.part" file, which is not listed as a backup, so that a backup
+// running at the same time takes another name; returns its path, empty
+// with the reason on failure. The complete backup is renamed to ".Zbk".
 QString reservePlainFile(const QString &folder, const QDateTime &start, QString *error);
 
 } // namespace BackupFiles

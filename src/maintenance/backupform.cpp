@@ -101,6 +101,13 @@ void TBackUpForm::ShowProcessMessages(const Maintenance::Result &result)
     if (result.ok) {
         box.text = u"数据库维护操作成功！"_s;
         box.icon = MessageIcon::Information;
+        if (!result.message.isEmpty()) { // done, with something left to do
+            box.text += u"\n\n"_s + result.message;
+            box.icon = MessageIcon::Warning;
+        }
+    } else if (result.replacedNotReopened || result.othersConnected) {
+        box.text = result.message;
+        box.icon = result.othersConnected ? MessageIcon::Warning : MessageIcon::Critical;
     } else {
         box.text = u"数据库维护操作失败，请稍候再试！"_s;
         if (!result.message.isEmpty())
@@ -129,9 +136,9 @@ void TBackUpForm::backUp()
     const QDateTime start = Clock::now();
     const bool compress = m_compress;
     const int level = m_level;
-    const Maintenance::Result result =
-        TWaitForm::run(this, [=](const Maintenance::Progress &progress) {
-            return Maintenance::backUp(source, folder, compress, level, start, progress);
+    const Maintenance::Result result = TWaitForm::runCancellable(
+        this, [=](const Maintenance::Progress &progress, const TWaitForm::Cancelled &cancelled) {
+            return Maintenance::backUp(source, folder, compress, level, start, progress, cancelled);
         });
     ShowProcessMessages(result);
     UpdateList();
@@ -149,8 +156,13 @@ void TBackUpForm::deleteSelected()
                        false};
     if (MessageBoxes::show(box) != MbYes)
         return;
-    // A file already gone is just as deleted.
-    QFile::remove(QDir(backupFolder()).filePath(name));
+    // A file already gone is just as deleted; one that stays keeps its row.
+    QFile file(QDir(backupFolder()).filePath(name));
+    if (!file.remove() && QFileInfo::exists(file.fileName())) {
+        MessageBoxes::show(u"错误"_s, u"无法删除备份文件“%1”：%2"_s.arg(name, file.errorString()),
+                           MessageIcon::Critical);
+        return;
+    }
     delete ListView1->selectedItems().first();
 }
 

@@ -62,6 +62,14 @@ void TCompressDataForm::compress()
         accept();
         return;
     }
+    if (result.othersConnected || result.replacedNotReopened) {
+        MessageBoxes::show(result.othersConnected ? u"提示"_s : u"错误"_s,
+                           result.othersConnected
+                               ? u"现在不能压缩数据库：%1\n数据库没有改变。"_s.arg(result.message)
+                               : result.message,
+                           result.othersConnected ? MessageIcon::Warning : MessageIcon::Critical);
+        return;
+    }
     MessageBoxes::show(
         u"错误"_s,
         u"无法正常读取数据库文件“%1”，如果该文件已经损坏或丢失，请重新安装本程序。"_s.arg(path) +

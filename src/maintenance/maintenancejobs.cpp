@@ -14,6 +14,12 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace Maintenance {
@@ -94,6 +100,34 @@ bool plainBackup(const QString &backupPath, const QString &scratch, QString *pla
                                      error);
 }
 
+// The new file takes the current one's permissions, owner and group: a
+// restore run by another user (root) must not take the database away from
+// the program's users. Fails when the owner cannot be kept.
+bool keepOwnerAndPermissions(const QString &current, const QString &replacement, QString *error)
+{
+    QFile::setPermissions(replacement, QFile::permissions(current));
+    struct stat was, now;
+    const QByteArray currentPath = QFile::encodeName(current);
+    const QByteArray newPath = QFile::encodeName(replacement);
+    if (::stat(currentPath.constData(), &was) != 0 || ::stat(newPath.constData(), &now) != 0) {
+        *error = u"%1: %2"_s.arg(current, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    if (was.st_uid == now.st_uid && was.st_gid == now.st_gid)
+        return true;
+    if (::chown(newPath.constData(), was.st_uid, was.st_gid) == 0)
+        return true;
+    // Without the right to give the file away the group may still be kept.
+    if (was.st_uid == now.st_uid && ::chown(newPath.constData(), uid_t(-1), was.st_gid) == 0)
+        return true;
+    *error =
+        u"数据库文件“%1”属于另一个用户（用户%2，组%3），替换后将不再属于他：请以该用户的身份运行。"_s
+            .arg(current)
+            .arg(was.st_uid)
+            .arg(was.st_gid);
+    return false;
+}
+
 bool serverDatabaseSettings(QSqlDatabase db, QString *clause, QString *error)
 {
     QSqlQuery q(db);
@@ -158,6 +192,8 @@ bool onMaintenanceDatabase(const DataLink &link, const std::function<bool(QSqlDa
 
 bool checkAndUpgradeServer(QSqlDatabase db, QString *error)
 {
+    if (!holdsOurTables(db, error))
+        return false;
     const int version = Migrations::currentVersion(db);
     if (version <= 0) {
         *error = u"这不是本程序的数据库备份。"_s;
@@ -212,22 +248,36 @@ Result prepareServerRestore(const Source &source, const QString &backupPath,
 } // namespace
 
 Result backUp(const Source &source, const QString &folder, bool compress, int choice,
-              const QDateTime &start, const Progress &progress)
+              const QDateTime &start, const Progress &progress,
+              const std::function<bool()> &cancelled)
 {
     QString error;
-    const QString plain = BackupFiles::reservePlainFile(folder, start, &error);
-    if (plain.isEmpty())
+    // Written under a name that is not listed, and named a backup once whole.
+    const QString part = BackupFiles::reservePlainFile(folder, start, &error);
+    if (part.isEmpty())
         return failed(error);
+    const QString plain = part.chopped(int(qstrlen(".part")));
     if (progress)
         progress(BackingUp, source.isFile() ? 0 : -1);
-    const bool copied = source.isFile()
-                            ? SqliteCopy::onlineBackup(source.databaseFile, plain,
-                                                       percentOf(progress, BackingUp), &error)
-                            : PgTools::dump(source.link, plain, &error);
-    if (!copied || !FilePlacement::syncFile(plain, &error)) {
-        QFile::remove(plain);
+    const bool copied = source.isFile() ? SqliteCopy::onlineBackup(source.databaseFile, part,
+                                                                   percentOf(progress, BackingUp),
+                                                                   &error, cancelled)
+                                        : PgTools::dump(source.link, part, &error);
+    if (!copied || !FilePlacement::syncFile(part, &error)) {
+        QFile::remove(part);
         return failed(error);
     }
+    if (cancelled && cancelled()) {
+        QFile::remove(part);
+        return failed(u"备份已取消。"_s);
+    }
+    QFile renamed(part);
+    if (!renamed.rename(plain)) {
+        error = u"%1: %2"_s.arg(plain, renamed.errorString());
+        QFile::remove(part);
+        return failed(error);
+    }
+    FilePlacement::syncFolder(folder);
     if (!compress)
         return {true, {}, plain};
 
@@ -269,12 +319,12 @@ Result prepareRestore(const Source &source, const QString &backupPath, Replaceme
         return failed(error);
     int version = 0;
     const bool ok = (extracted || copyNew(plain, scratch, &error)) &&
-                    SqliteCopy::checkAndUpgrade(scratch, &version, &error);
+                    SqliteCopy::checkAndUpgrade(scratch, &version, &error) &&
+                    keepOwnerAndPermissions(source.databaseFile, scratch, &error);
     if (!ok) {
         discard(source, {scratch, {}});
         return failed(error);
     }
-    QFile::setPermissions(scratch, QFile::permissions(source.databaseFile));
     replacement->file = scratch;
     return {true, {}, {}};
 }
@@ -295,17 +345,18 @@ Result prepareCompaction(const Source &source, Replacement *replacement, const P
     const bool ok = SqliteCopy::vacuumInto(source.databaseFile, target,
                                            percentOf(progress, Compacting), &error) &&
                     FilePlacement::syncFile(target, &error) &&
-                    SqliteCopy::checkAndUpgrade(target, &version, &error);
+                    SqliteCopy::checkAndUpgrade(target, &version, &error) &&
+                    keepOwnerAndPermissions(source.databaseFile, target, &error);
     if (!ok) {
         discard(source, {target, {}});
         return failed(error);
     }
-    QFile::setPermissions(target, QFile::permissions(source.databaseFile));
     replacement->file = target;
     return {true, {}, {}};
 }
 
-bool replaceDatabase(Database &live, const Replacement &replacement, QString *error)
+bool replaceDatabase(Database &live, const Replacement &replacement, QString *error,
+                     QString *oldDatabase)
 {
     const Source source = Source::of(live);
     if (source.isFile()) {
@@ -356,14 +407,53 @@ bool replaceDatabase(Database &live, const Replacement &replacement, QString *er
         discard(source, replacement);
         return false;
     }
-    QString ignored;
-    onMaintenanceDatabase(
-        source.link,
-        [&](QSqlDatabase db) {
-            return execOn(db, u"DROP DATABASE %1"_s.arg(PgTools::quoted(old)), &ignored);
-        },
-        &ignored);
+    if (oldDatabase) {
+        *oldDatabase = old;
+    } else {
+        QString ignored;
+        dropOld(source, old, &ignored);
+    }
     return true;
+}
+
+bool dropOld(const Source &source, const QString &oldDatabase, QString *error)
+{
+    QString why;
+    if (onMaintenanceDatabase(
+            source.link,
+            [&](QSqlDatabase db) {
+                return execOn(db, u"DROP DATABASE %1"_s.arg(PgTools::quoted(oldDatabase)), &why);
+            },
+            &why))
+        return true;
+    *error = u"旧的数据库“%1”未能删除（%2），请数据库管理员删除它。"_s.arg(oldDatabase, why);
+    return false;
+}
+
+bool holdsOurTables(QSqlDatabase db, QString *error)
+{
+    static const QStringList needed{u"ClientData"_s,  u"LinkMan"_s,      u"ClientVisit"_s,
+                                    u"ProductInfo"_s, u"tb_Client_rc"_s, u"Sort"_s,
+                                    u"Log"_s,         u"SchemaVersion"_s};
+    const bool pg = db.driverName() == u"QPSQL"_s;
+    QStringList missing;
+    for (const QString &table : needed) {
+        QSqlQuery q(db);
+        q.prepare(pg ? u"SELECT to_regclass(lower(?)) IS NOT NULL"_s
+                     : u"SELECT count(*) > 0 FROM sqlite_master WHERE type = 'table' "
+                       "AND lower(name) = lower(?)"_s);
+        q.addBindValue(table);
+        if (!q.exec() || !q.next()) {
+            *error = u"不是有效的数据库文件：%1"_s.arg(q.lastError().text());
+            return false;
+        }
+        if (!q.value(0).toBool())
+            missing << table;
+    }
+    if (missing.isEmpty())
+        return true;
+    *error = u"这不是本程序的数据库备份（缺少数据表%1）。"_s.arg(missing.join(u", "_s));
+    return false;
 }
 
 void discard(const Source &source, const Replacement &replacement)

@@ -3,6 +3,7 @@
 #include "data/database.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,10 @@ struct Result
     bool ok = false;
     QString message; // why it failed, in words for the user
     QString file;    // the backup written
+    // Refused before anything began: another workstation uses the database.
+    bool othersConnected = false;
+    // The database was replaced, but could not be opened again.
+    bool replacedNotReopened = false;
 };
 
 // What is backed up or replaced: the database a connection reaches.
@@ -53,8 +58,12 @@ inline const QString Compacting = QStringLiteral("正在压缩数据库，请稍
 // "<start>.Jbk" at the compression choice 0..5 and removes the plain file.
 // A failing pack removes the partial archive, keeps the plain backup and
 // is a failure.
+// The backup is written as "<start>.Zbk.part" and renamed when complete.
+// cancelled, when given, is asked while copying; a cancelled backup leaves
+// nothing behind and fails.
 Result backUp(const Source &source, const QString &folder, bool compress, int choice,
-              const QDateTime &start, const Progress &progress);
+              const QDateTime &start, const Progress &progress,
+              const std::function<bool()> &cancelled = {});
 
 // Reads a backup (".Zbk" or ".Jbk", any letter case) into a Replacement.
 // The current database is not touched.
@@ -67,8 +76,20 @@ Result prepareCompaction(const Source &source, Replacement *replacement, const P
 // Closes live and puts the replacement in the current database's place in
 // one step; the caller opens it again. live must hold the maintenance lock
 // (Database::lockForMaintenance). On failure the current database is as
-// it was and the replacement is gone.
-bool replaceDatabase(Database &live, const Replacement &replacement, QString *error);
+// it was and the replacement is gone. On PostgreSQL the old database is
+// renamed away: with oldDatabase its name goes there for the caller to
+// drop with dropOld() (on a thread of its own, it may take a while);
+// without, it is dropped here.
+bool replaceDatabase(Database &live, const Replacement &replacement, QString *error,
+                     QString *oldDatabase = nullptr);
+
+// Drops the database a server restore put aside; when it cannot, says
+// which database is left over and why.
+bool dropOld(const Source &source, const QString &oldDatabase, QString *error);
+
+// Whether a database holds this program's main tables (those every schema
+// version has), not just a SchemaVersion table; the reason when not.
+bool holdsOurTables(QSqlDatabase db, QString *error);
 
 // Removes a replacement that is not wanted after all.
 void discard(const Source &source, const Replacement &replacement);

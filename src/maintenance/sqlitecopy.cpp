@@ -1,6 +1,7 @@
 #include "sqlitecopy.h"
 
 #include "data/migrations.h"
+#include "maintenance/maintenancejobs.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -22,6 +23,8 @@ namespace {
 // file copy, small enough that a step holds other programs' saves for a
 // few milliseconds only.
 constexpr int StepPages = 1024;
+// Restarts by other programs' writes before the rest goes in one step.
+constexpr int MaxRestarts = 3;
 
 struct Connection
 {
@@ -47,7 +50,7 @@ QString lastError(const Connection &c, const QString &path)
 } // namespace
 
 bool onlineBackup(const QString &source, const QString &target, const Progress &progress,
-                  QString *error)
+                  QString *error, const std::function<bool()> &cancelled)
 {
     Connection from, to;
     if (!openConnection(from, source, SQLITE_OPEN_READONLY, error) ||
@@ -61,17 +64,33 @@ bool onlineBackup(const QString &source, const QString &target, const Progress &
         *error = lastError(to, target);
         return false;
     }
+    // A write by any other connection between two steps starts the copy
+    // over. After a few such restarts the rest is copied in one step: that
+    // holds other programs' saves for as long as a plain copy of the file
+    // takes, but the backup ends on a busy database.
     int rc;
+    int restarts = 0;
+    int lastRemaining = -1;
     do {
-        rc = sqlite3_backup_step(backup, StepPages);
-        if (progress) {
-            const int total = sqlite3_backup_pagecount(backup);
-            progress(total - sqlite3_backup_remaining(backup), total);
-        }
+        rc = sqlite3_backup_step(backup, restarts >= MaxRestarts ? -1 : StepPages);
+        const int total = sqlite3_backup_pagecount(backup);
+        const int remaining = sqlite3_backup_remaining(backup);
+        if (rc == SQLITE_OK && lastRemaining >= 0 && remaining >= lastRemaining)
+            ++restarts;
+        if (rc == SQLITE_OK)
+            lastRemaining = remaining;
+        if (progress)
+            progress(total - remaining, total);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             sqlite3_sleep(20); // another program is saving
+        else if (rc == SQLITE_OK && cancelled && cancelled())
+            rc = SQLITE_INTERRUPT;
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(backup);
+    if (rc == SQLITE_INTERRUPT) {
+        *error = u"备份已取消。"_s;
+        return false;
+    }
     if (rc != SQLITE_DONE) {
         *error = u"%1: %2"_s.arg(source, QString::fromUtf8(sqlite3_errstr(rc)));
         return false;
@@ -134,8 +153,9 @@ bool checkAndUpgrade(const QString &path, int *version, QString *error)
             *error = u"不是有效的数据库文件：%1"_s.arg(q.lastError().text());
         } else if (q.value(0).toString() != u"ok"_s) {
             *error = u"数据库文件已损坏：%1"_s.arg(q.value(0).toString());
+        } else if (q.finish(); !Maintenance::holdsOurTables(db, error)) {
+            // a file of another program, or of a table or two
         } else {
-            q.finish();
             *version = Migrations::currentVersion(db);
             if (*version <= 0)
                 *error = u"这不是本程序的数据库备份。"_s;

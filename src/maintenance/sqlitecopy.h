@@ -13,9 +13,11 @@ using Progress = std::function<void(qint64 done, qint64 total)>;
 // A consistent copy of source into target (an empty or missing file)
 // through SQLite's online backup, on a connection of its own, in steps:
 // between the steps other programs may write, and the copy starts again
-// from their state.
+// from their state. After a few such restarts the rest is copied in one
+// step, so the copy ends however busy the database is. cancelled, when
+// given, is asked between the steps; a cancelled copy fails.
 bool onlineBackup(const QString &source, const QString &target, const Progress &progress,
-                  QString *error);
+                  QString *error, const std::function<bool()> &cancelled = {});
 
 // A compacted copy of source into target, which must not exist.
 bool vacuumInto(const QString &source, const QString &target, const Progress &progress,

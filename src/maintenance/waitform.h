@@ -4,8 +4,11 @@
 
 #include <QDialog>
 
+#include <atomic>
+
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // The progress window shown, modal, while a backup, restore or compaction
 // runs on its worker thread.
@@ -26,9 +29,30 @@ public:
     run(QWidget *owner,
         const std::function<Maintenance::Result(const Maintenance::Progress &)> &work);
 
+    // The same for work that can stop early: the window has a cancel button
+    // (and Esc); work is then asked to stop through the function it is
+    // given, and the window stays until it has.
+    using Cancelled = std::function<bool()>;
+    static Maintenance::Result runCancellable(
+        QWidget *owner,
+        const std::function<Maintenance::Result(const Maintenance::Progress &, const Cancelled &)>
+            &work);
+
     QLabel *lbStatus;
     QProgressBar *progress;
+    QPushButton *btnCancel;
 
 protected:
-    void reject() override {} // the work cannot be left half-done
+    // Work that cannot be left half-done keeps the window; cancellable work
+    // is asked to stop.
+    void reject() override;
+
+private:
+    static Maintenance::Result execute(
+        QWidget *owner,
+        const std::function<Maintenance::Result(const Maintenance::Progress &, const Cancelled &)>
+            &work,
+        bool cancellable);
+
+    std::atomic_bool m_cancelled = false;
 };

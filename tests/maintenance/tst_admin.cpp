@@ -31,6 +31,7 @@ private slots:
     void refusedWhileAnotherWorkstationIsConnected();
     void compact();
     void backupFolderRule();
+    void listAndRestoreOnlyRead();
     void sizeText_data();
     void sizeText();
 
@@ -242,6 +243,29 @@ void TestAdmin::backupFolderRule()
     QVERIFY(BackupFiles::folder(program.path(), blocker.fileName() + u"/x"_s, &error).isEmpty());
     QVERIFY(!error.isEmpty());
     QStandardPaths::setTestModeEnabled(false);
+}
+
+void TestAdmin::listAndRestoreOnlyRead()
+{
+    setClients({u"甲"_s});
+    const Run backup =
+        admin(withBackupDir({u"backup"_s, m_test->folder(), u"--compress"_s, u"off"_s}));
+    QCOMPARE(backup.exitCode, 0);
+    setClients({u"乙"_s});
+    // A backup folder that is not there: an empty list, and it stays away.
+    const QString missing = m_backups->filePath(u"not/there"_s);
+    const Run list = admin({u"list"_s, m_test->folder(), u"--backup-dir"_s, missing});
+    QVERIFY2(list.exitCode == 0, qPrintable(list.err));
+    QCOMPARE(list.out, QString());
+    QVERIFY(!QFileInfo::exists(m_backups->filePath(u"not"_s)));
+    // One that cannot be made at all does not stop a restore by path.
+    QFile blocker(m_backups->filePath(u"file"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    const Run restore = admin({u"restore"_s, m_test->folder(), backup.out.trimmed(),
+                               u"--backup-dir"_s, blocker.fileName() + u"/x"_s});
+    QVERIFY2(restore.exitCode == 0, qPrintable(restore.err));
+    QCOMPARE(clients(), QStringList{u"甲"_s});
+    QVERIFY(!QFileInfo::exists(missing));
 }
 
 void TestAdmin::sizeText_data()

@@ -4,6 +4,7 @@
 #include "maintenance/backupform.h"
 #include "maintenance/compressdataform.h"
 #include "maintenance/maintenancejobs.h"
+#include "maintenance/replacedata.h"
 #include "settings/settings.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -28,11 +30,14 @@ private slots:
     void cleanup();
     void backupFollowsTheOptions_data();
     void backupFollowsTheOptions();
+    void backupCancelledWithEscape();
     void restoreFromTheWindow();
     void restoreAnsweredNoChangesNothing();
     void vanishedFiles();
+    void deleteThatFailsKeepsTheRow();
     void badBackupAndOtherWorkstation();
     void compaction();
+    void replacedButNotOpenedAgain();
 
 private:
     QStringList rows(int column = 0) const;
@@ -125,6 +130,30 @@ void TestBackupForm::backupFollowsTheOptions()
     saveScreenshot(m_form.get(), u"backup-window"_s);
 }
 
+void TestBackupForm::backupCancelledWithEscape()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the server's dump is one step");
+    // Large enough that the copy is still under way when Esc comes.
+    QVERIFY(m_f->exec(u"CREATE TABLE Filler (Data blob)"_s));
+    QVERIFY(m_f->exec(
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
+        "INSERT INTO Filler SELECT randomblob(4000) FROM n"_s));
+    QVERIFY(writeSetting(Setting::BackUp, u"0"_s));
+    bool waitShown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *wait = QApplication::activeModalWidget();
+        waitShown = wait && wait->objectName() == u"WaitForm"_s;
+        if (waitShown)
+            QTest::keyClick(wait, Qt::Key_Escape);
+    });
+    QTest::mouseClick(m_form->btnBackup, Qt::LeftButton);
+    QVERIFY(waitShown);
+    QVERIFY2(m_f->boxes().last().text.contains(u"取消"_s), qPrintable(m_f->boxes().last().text));
+    QVERIFY(rows().isEmpty());
+    QCOMPARE(QDir(m_backups->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
 void TestBackupForm::restoreFromTheWindow()
 {
     setClients({u"甲"_s, u"乙"_s});
@@ -145,6 +174,13 @@ void TestBackupForm::restoreFromTheWindow()
     QVERIFY(DM1->ADOSort->isOpen());
     QCOMPARE(clients(), (QStringList{u"乙"_s, u"甲"_s}));
     QVERIFY(m_f->exec(u"INSERT INTO ClientData (ID, CoName) VALUES ('x', '丁')"_s));
+    if (TestDatabase::isPostgres()) {
+        // The database put aside was dropped.
+        const QString old = DM1->database().link().catalog.toLower() + u"\\_old\\_%"_s;
+        QCOMPARE(
+            m_f->scalar(u"SELECT count(*) FROM pg_database WHERE datname LIKE ?"_s, {old}).toInt(),
+            0);
+    }
 }
 
 void TestBackupForm::restoreAnsweredNoChangesNothing()
@@ -190,6 +226,21 @@ void TestBackupForm::vanishedFiles()
     m_form->btnExit->setFocus();
     QTest::keyClick(m_form->btnExit, Qt::Key_F5);
     QCOMPARE(rows(), QStringList{u"x.Zbk"_s});
+}
+
+void TestBackupForm::deleteThatFailsKeepsTheRow()
+{
+    QTest::mouseClick(m_form->btnBackup, Qt::LeftButton);
+    const QString name = rows().first();
+    // Something that cannot be deleted as a file took the backup's name.
+    QVERIFY(QFile::remove(m_backups->filePath(name)));
+    QVERIFY(QDir().mkpath(m_backups->filePath(name + u"/inside"_s)));
+    selectRow(name);
+    m_f->boxes().answers = {MbYes};
+    QTest::mouseClick(m_form->btnDelete, Qt::LeftButton);
+    QCOMPARE(m_f->boxes().last().caption, u"错误"_s);
+    QVERIFY2(m_f->boxes().last().text.contains(name), qPrintable(m_f->boxes().last().text));
+    QCOMPARE(rows(), QStringList{name});
 }
 
 void TestBackupForm::badBackupAndOtherWorkstation()
@@ -246,10 +297,42 @@ void TestBackupForm::compaction()
         other.open(DM1->database().link(), DM1->workingFolder(), Database::Create::Never, &error));
     form.show();
     QTest::mouseClick(form.btnCompress, Qt::LeftButton);
-    QCOMPARE(m_f->boxes().last().caption, u"错误"_s);
+    // Said as what it is, not as a damaged file.
+    QCOMPARE(m_f->boxes().last().caption, u"提示"_s);
     QVERIFY(m_f->boxes().last().text.contains(u"工作站"_s));
+    QVERIFY2(!m_f->boxes().last().text.contains(u"损坏"_s), qPrintable(m_f->boxes().last().text));
     QVERIFY(DM1->ADODataSet1->isOpen());
     QCOMPARE(clients(), (QStringList{u"乙"_s, u"甲"_s}));
+}
+
+void TestBackupForm::replacedButNotOpenedAgain()
+{
+    setClients({u"甲"_s});
+    QTest::mouseClick(m_form->btnBackup, Qt::LeftButton);
+    const QString backup = m_backups->filePath(rows().first());
+    setClients({u"乙"_s});
+    // The connection file turns unreadable while the backup is read.
+    const QString udl =
+        QDir(DM1->workingFolder()).absoluteFilePath(QString::fromLatin1(DataLink::FileName));
+    QFile file(udl);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    file.close();
+    const Maintenance::Result result = ReplaceData::run(
+        m_form.get(), [&](const Maintenance::Source &source, Maintenance::Replacement *replacement,
+                          const Maintenance::Progress &progress) {
+            QFile::remove(udl);
+            return Maintenance::prepareRestore(source, backup, replacement, progress);
+        });
+    QVERIFY(!result.ok);
+    QVERIFY(result.replacedNotReopened);
+    QVERIFY2(result.message.contains(u"已经替换"_s) && result.message.contains(udl),
+             qPrintable(result.message));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QVERIFY(DM1->Opendata());
+    QCOMPARE(clients(), QStringList{u"甲"_s});
 }
 
 QTEST_MAIN(TestBackupForm)

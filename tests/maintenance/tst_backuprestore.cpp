@@ -10,6 +10,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -72,6 +78,8 @@ private slots:
     void backupWithAndWithoutCompression_data();
     void backupWithAndWithoutCompression();
     void twoBackupsInOneSecond();
+    void backupEndsWhileOthersKeepWriting();
+    void backupUnderWayIsNotListedAndCanBeCancelled();
     void failingArchiveIsAFailureAndKeepsThePlainBackup();
     void restoresPlainAndArchivedBackups_data();
     void restoresPlainAndArchivedBackups();
@@ -79,10 +87,12 @@ private slots:
     void badBackupsLeaveTheDataAlone_data();
     void badBackupsLeaveTheDataAlone();
     void olderBackupIsUpgradedNewerRefused();
+    void foreignDatabaseWithOurVersionIsRefused();
     void refusedWhileAnotherWorkstationIsConnected();
     void serverRenameRefusedWhenSomeoneConnectsMeanwhile();
     void compaction();
     void compactionFailureLeavesTheDatabase();
+    void restoreAndCompactionKeepTheFilesOwner();
 
 private:
     Maintenance::Source source() { return Maintenance::Source::of(database()); }
@@ -194,6 +204,79 @@ void TestBackupRestore::twoBackupsInOneSecond()
                           u"2009-03-05-14-07-09.Jbk"_s}));
     // Archives first, then plain backups.
     QCOMPARE(BackupFiles::list(m_backups->path()).last().kind, Kind::Plain);
+}
+
+void TestBackupRestore::backupEndsWhileOthersKeepWriting()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the server's dump reads one snapshot");
+    // Far more pages than one step copies, so that writes land between steps.
+    QVERIFY(exec(u"CREATE TABLE Filler (Data blob)"_s));
+    QVERIFY(exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                 "INSERT INTO Filler SELECT randomblob(4000) FROM n"_s));
+    // Another workstation saves every 20 ms or so for as long as the backup
+    // runs, for some 20 s at most.
+    std::atomic_bool done = false;
+    std::atomic_int writes = 0;
+    const QString file = testDatabase().filePath();
+    QThread *writer = QThread::create([&] {
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"writer"_s);
+            other.setDatabaseName(file);
+            other.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=20000"_s);
+            if (other.open()) {
+                QSqlQuery q(other);
+                for (int i = 0; i < 600 && !done; ++i) {
+                    if (q.exec(u"INSERT INTO Filler VALUES (randomblob(100))"_s))
+                        ++writes;
+                    QThread::msleep(20);
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(u"writer"_s);
+    });
+    writer->start();
+    QTRY_VERIFY(writes > 0);
+    const Maintenance::Result result = backUp(false);
+    const bool stillWriting = !writer->isFinished();
+    done = true;
+    writer->wait();
+    delete writer;
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QVERIFY2(stillWriting, "the backup ended only once the writes stopped");
+    QVERIFY(QFileInfo(result.file).size() > 40'000'000);
+}
+
+void TestBackupRestore::backupUnderWayIsNotListedAndCanBeCancelled()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the server's dump is one step");
+    QVERIFY(exec(u"CREATE TABLE Filler (Data blob)"_s));
+    QVERIFY(exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "INSERT INTO Filler SELECT randomblob(4000) FROM n"_s));
+    const QDateTime at(QDate(2011, 2, 3), QTime(4, 5, 6));
+    QStringList listedMeanwhile, filesMeanwhile;
+    bool cancel = false;
+    const Maintenance::Result result = Maintenance::backUp(
+        source(), m_backups->path(), false, 0, at,
+        [&](const QString &, int percent) {
+            if (percent > 0 && percent < 100 && !cancel) {
+                for (const BackupFiles::Entry &e : BackupFiles::list(m_backups->path()))
+                    listedMeanwhile << e.fileName;
+                filesMeanwhile = backupFolderFiles();
+                cancel = true;
+            }
+        },
+        [&] { return cancel; });
+    QVERIFY(!result.ok);
+    QVERIFY2(result.message.contains(u"取消"_s), qPrintable(result.message));
+    QCOMPARE(filesMeanwhile, QStringList{u"2011-02-03-04-05-06.Zbk.part"_s});
+    QCOMPARE(listedMeanwhile, QStringList{});
+    // Nothing of it is left.
+    QCOMPARE(backupFolderFiles(), QStringList{});
+    // The next backup of that second takes the plain name.
+    QVERIFY(backUp(false, at).ok);
+    QCOMPARE(backupFolderFiles(), QStringList{u"2011-02-03-04-05-06.Zbk"_s});
 }
 
 void TestBackupRestore::failingArchiveIsAFailureAndKeepsThePlainBackup()
@@ -357,6 +440,25 @@ void TestBackupRestore::olderBackupIsUpgradedNewerRefused()
     QCOMPARE(clients(), QStringList{u"今天的客户"_s});
 }
 
+void TestBackupRestore::foreignDatabaseWithOurVersionIsRefused()
+{
+    // Another program's database that happens to hold a SchemaVersion.
+    TestDatabase foreign;
+    QVERIFY(foreign.execPlain(
+        {u"CREATE TABLE SchemaVersion (Version integer)"_s,
+         u"INSERT INTO SchemaVersion VALUES (%1)"_s.arg(Migrations::latestVersion()),
+         u"CREATE TABLE ClientData (Name varchar(20))"_s}));
+    const Maintenance::Source foreignSource{foreign.link(), foreign.filePath()};
+    const Maintenance::Result backup = Maintenance::backUp(foreignSource, m_backups->path(), false,
+                                                           0, QDateTime::currentDateTime(), {});
+    QVERIFY2(backup.ok, qPrintable(backup.message));
+    setClients({u"今天的客户"_s});
+    const Maintenance::Result result = restore(backup.file);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.message.contains(u"LinkMan"_s), qPrintable(result.message));
+    QCOMPARE(clients(), QStringList{u"今天的客户"_s});
+}
+
 void TestBackupRestore::refusedWhileAnotherWorkstationIsConnected()
 {
     setClients({u"甲"_s});
@@ -448,6 +550,38 @@ void TestBackupRestore::compactionFailureLeavesTheDatabase()
     QVERIFY(!result.ok);
     QVERIFY(!result.message.isEmpty());
     QCOMPARE(readAll(file), content);
+    QCOMPARE(clients(), QStringList{u"甲"_s});
+}
+
+void TestBackupRestore::restoreAndCompactionKeepTheFilesOwner()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the server owns its files");
+    if (::geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    setClients({u"甲"_s});
+    const Maintenance::Result backup = backUp(false);
+    QVERIFY(backup.ok);
+    // The database belongs to the program's users; root restores it.
+    const QByteArray file = QFile::encodeName(testDatabase().filePath());
+    QCOMPARE(::chown(file.constData(), 4321, 4322), 0);
+    auto owner = [&] {
+        struct stat st
+        {
+        };
+        ::stat(file.constData(), &st);
+        return QPair<uint, uint>(st.st_uid, st.st_gid);
+    };
+    const Maintenance::Result restored = restore(backup.file);
+    QVERIFY2(restored.ok, qPrintable(restored.message));
+    QCOMPARE(owner(), (QPair<uint, uint>(4321, 4322)));
+    QString error;
+    QVERIFY(database().lockForMaintenance(&error));
+    Maintenance::Replacement replacement;
+    QVERIFY(Maintenance::prepareCompaction(source(), &replacement, {}).ok);
+    QVERIFY2(Maintenance::replaceDatabase(database(), replacement, &error), qPrintable(error));
+    QVERIFY(testDatabase().open(&database()));
+    QCOMPARE(owner(), (QPair<uint, uint>(4321, 4322)));
     QCOMPARE(clients(), QStringList{u"甲"_s});
 }
 
