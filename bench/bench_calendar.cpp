@@ -9,6 +9,8 @@
 //
 //   bench-calendar FOLDER
 
+#include "benchfolder.h"
+
 #include "base/clock.h"
 #include "data/dm1.h"
 #include "data/sqlengine.h"
@@ -187,18 +189,12 @@ int main(int argc, char *argv[])
     Clock::keepLocalZone();
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addPositionalArgument(u"folder"_s, u"The working folder holding Connect.udl."_s);
-    parser.addHelpOption();
-    parser.process(app);
-    if (parser.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "usage: bench-calendar FOLDER\n");
+    if (!readFolderArgument(app, parser, "bench-calendar FOLDER"))
         return 2;
-    }
-    TDM1 dm(parser.positionalArguments().first());
-    if (!dm.DataModuleCreate()) {
-        std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dm.connectError()));
+    const std::unique_ptr<TDM1> module = openDataModule(parser.positionalArguments().first());
+    if (!module)
         return 1;
-    }
+    TDM1 &dm = *module;
     const QString prefix = u"bench-calendar-"_s;
     const QString user = prefix + QString::number(QCoreApplication::applicationPid());
     dm.setCurrentUserName(user);

@@ -8,6 +8,7 @@
 //
 //   bench-export FOLDER [--out FILE]
 
+#include "benchfolder.h"
 #include "percentile.h"
 
 #include "base/clock.h"
@@ -115,21 +116,14 @@ int main(int argc, char *argv[])
     Clock::keepLocalZone();
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addPositionalArgument(u"folder"_s, u"The working folder holding Connect.udl."_s);
     const QCommandLineOption out(u"out"_s, u"Keep the .xls written in FILE."_s, u"FILE"_s);
     parser.addOption(out);
-    parser.addHelpOption();
-    parser.process(app);
-    if (parser.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "usage: bench-export FOLDER [--out FILE]\n");
+    if (!readFolderArgument(app, parser, "bench-export FOLDER [--out FILE]"))
         return 2;
-    }
-    TDM1 dm(parser.positionalArguments().first());
-    if (!dm.DataModuleCreate()) {
-        std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dm.connectError()));
+    const std::unique_ptr<TDM1> module = openDataModule(parser.positionalArguments().first());
+    if (!module)
         return 1;
-    }
-    DM1 = &dm;
+    TDM1 &dm = *module;
 
     // The first 65,535 visits, newest first as the visit list shows them.
     using namespace Column::ClientVisit;

@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev
     cmake ninja-build ccache g++ pkg-config
-    xvfb xauth fonts-noto-cjk
+    xvfb xauth fonts-noto-cjk fonts-droid-fallback fonts-dejavu-core
     postgresql postgresql-contrib postgresql-client
     libsqlite3-dev sqlite3 zip
     libsodium-dev libarchive-dev libgsf-1-dev libical-dev libphonenumber-dev

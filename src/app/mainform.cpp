@@ -13,6 +13,7 @@
 #include "base/messagebox.h"
 #include "data/dm1.h"
 #include "data/reminderqueries.h"
+#include "reports/printreport.h"
 #include "sales/salestatistic.h"
 #include "settings/settings.h"
 #include "telephony/callhandler.h"
@@ -21,6 +22,7 @@
 #include "users/userstore.h"
 #include "widgets/blinkinglabel.h"
 #include "widgets/dialling.h"
+#include "widgets/gridoutput.h"
 #include "widgets/groupbar.h"
 
 #include <QAction>
@@ -67,8 +69,10 @@ TMainForm::TMainForm(QWidget *parent)
         a->setEnabled(false); // until its window exists
         connect(a, &QAction::triggered, this, [this, a] { ShowWindows(a->data().toInt()); });
     }
-    for (QAction *a : m_actions->reportActions())
-        a->setEnabled(false);
+    for (QAction *a : m_actions->reportActions()) {
+        a->setEnabled(false); // until reports can be printed and a user logged in
+        connect(a, &QAction::triggered, this, [this, a] { PrintReport(a->data().toInt()); });
+    }
     connect(m_actions->FileExit1, &QAction::triggered, this, &QWidget::close);
     connect(m_actions->Logout, &QAction::triggered, this, &TMainForm::logoutUser);
     connect(m_actions->Help, &QAction::triggered, this, &TMainForm::openHelp);
@@ -259,16 +263,21 @@ void TMainForm::LoadPower()
     const UserPermissions &p = m_session.permissions;
     auto apply = [this](QAction *action, bool allowed) {
         const int tag = action->data().toInt();
-        const bool built =
-            !m_actions->reportActions().contains(action) && m_windows->isRegistered(tag);
-        action->setEnabled(allowed && built);
+        action->setEnabled(allowed && m_windows->isRegistered(tag));
     };
     apply(m_actions->PowerChange, p.powerManage);
     apply(m_actions->ChangePassword, p.changePassword);
     apply(m_actions->SystemLog, p.viewLog);
     apply(m_actions->BackUpdata, p.backupRestore);
     apply(m_actions->Option, p.backupRestore);
-    apply(m_actions->LogReport, p.viewLog);
+    // Every report prints for every user, apart from the log's.
+    for (QAction *a : m_actions->reportActions())
+        a->setEnabled(GridOutput::canPrint() && (a != m_actions->LogReport || p.viewLog));
+}
+
+ReportPreview *TMainForm::PrintReport(int number)
+{
+    return DM1 ? PrintReports::PrintReport(*DM1, number, this) : nullptr;
 }
 
 void TMainForm::applyProvider()

@@ -36,6 +36,8 @@ class TrayControl;
 // toolbar, line panel, navigation bar and status bar; the login and the
 // start-up work that follow its first showing; the user's session until the
 // program ends; the tray icon and the tuck-away at the screen edge.
+class ReportPreview;
+
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -64,6 +66,9 @@ public:
     QWidget *ShowChildWindow(const QString &className, const WindowFactory &create);
     // Enables the protected actions from the logged-in user's permissions.
     void LoadPower();
+    // The preview of report number (1–7, 211–214), or why there is nothing
+    // to print.
+    ReportPreview *PrintReport(int number);
     // Ends the session and logs in again; a cancelled login ends the program.
     void logoutUser();
     // Reads the shared lists again; "数据库刷新失败!" on an error.

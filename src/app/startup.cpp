@@ -166,6 +166,7 @@ int runTavrel(QApplication &app)
     // The list windows offer their export entry to users with the right.
     GridOutput::setExportAllowed(&ActiveSession::mayExport);
     ExportEntry::install();
+    GridOutput::setPrintHandler([](int report) { MainForm->PrintReport(report); });
 
     MainForm->show();
     WelcomeForm->raise(); // in front of the main window until the login is done

@@ -99,6 +99,13 @@ inline const QString Unit = QStringLiteral("Unit");
 inline const QString UnitPrice = QStringLiteral("UnitPrice");
 inline const QString Number = QStringLiteral("Number");
 inline const QString Agio = QStringLiteral("Agio");
+// The line's amount, computed, never stored: the discount rate is in tenths
+// (9 = 90 %).
+inline const QString Money = QStringLiteral("Money");
+inline double money(double number, double unitPrice, double agio)
+{
+    return number * unitPrice * agio / 10.0;
+}
 } // namespace SellDetail
 
 // tb_Client_rc

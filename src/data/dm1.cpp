@@ -72,12 +72,13 @@ void TDM1::createCursors()
     ADOSort = addCursor(u"ADOSort"_s, u"select * from Sort"_s);
 
     ADODataSet7->addCalculatedColumn(
-        u"Money"_s, [](const SharedCursor &c, const SharedCursor::Row &row) {
-            auto number = [&](const char *column) {
-                const QVariant v = row.value(c.columnIndex(QString::fromLatin1(column)));
+        Column::SellDetail::Money, [](const SharedCursor &c, const SharedCursor::Row &row) {
+            auto number = [&](const QString &column) {
+                const QVariant v = row.value(c.columnIndex(column));
                 return v.isNull() ? 0.0 : v.toDouble();
             };
-            return QVariant(number("Number") * number("UnitPrice") * number("Agio") / 10.0);
+            using namespace Column::SellDetail;
+            return QVariant(money(number(Number), number(UnitPrice), number(Agio)));
         });
 }
 

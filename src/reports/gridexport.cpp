@@ -176,44 +176,31 @@ QVariant GridExport::cellValue(const QVariant &value, const GridColumn &column)
     return asText(value, column);
 }
 
-GridExport::Result GridExport::write(DataGrid *grid, const QString &path, const QString &sheetName,
-                                     const Progress &progress, QString *error)
+namespace {
+
+// Each group is one stretch of the cursor's rows, under its heading.
+struct Stretch
 {
+    QString heading;
+    int offset = 0;
+    int count = 0;
+};
+
+GridExport::Result writeStretches(SharedCursor *cursor, const QList<ShownColumn> &columns,
+                                  const QList<Stretch> &stretches, qint64 total,
+                                  const QString &path, const QString &sheetName,
+                                  const GridExport::Progress &progress, QString *error)
+{
+    using Result = GridExport::Result;
     auto failed = [error](const QString &why, Result result) {
         if (error)
             *error = why;
         return result;
     };
-    SharedCursor *cursor = grid ? grid->cursor() : nullptr;
-    if (!cursor)
-        return failed(u"the grid shows no rows"_s, Result::Failed);
-    const QList<ShownColumn> columns = shownColumns(grid->grid());
     QList<XlsColumn> sheetColumns;
     for (const ShownColumn &c : columns)
-        sheetColumns << XlsColumn{c.column.caption, c.column.width / 7.0, excelFormat(c.column)};
-
-    // Each group is one stretch of the cursor's rows, under its heading.
-    struct Stretch
-    {
-        QString heading;
-        int offset = 0;
-        int count = 0;
-    };
-    QList<Stretch> stretches;
-    qint64 total = 0;
-    if (cursor->isOpen() && !grid->groupedBy().isEmpty()) {
-        GroupByModel *groups = grid->groups();
-        waitForGroups(groups);
-        for (int g = 0; g < groups->rowCount(); ++g) {
-            const GroupByModel::Group &group = groups->groups()[g];
-            stretches.append({groups->index(g, 0).data().toString(), group.offset, group.count});
-            total += group.count + 1;
-        }
-    } else if (cursor->isOpen()) {
-        const int rows = cursor->totalCount();
-        stretches.append({{}, 0, rows});
-        total = rows;
-    }
+        sheetColumns << XlsColumn{c.column.caption, c.column.width / 7.0,
+                                  GridExport::excelFormat(c.column)};
 
     XlsWorkbook book;
     book.setSheetName(sheetName);
@@ -227,13 +214,13 @@ GridExport::Result GridExport::write(DataGrid *grid, const QString &path, const 
     auto writeRows = [&](const QList<SharedCursor::Row> &rows) {
         for (const SharedCursor::Row &row : rows) {
             for (qsizetype i = 0; i < columns.size(); ++i)
-                values[i] = cellValue(row.value(columns[i].index), columns[i].column);
+                values[i] = GridExport::cellValue(row.value(columns[i].index), columns[i].column);
             if (!book.addRow(values))
                 return false;
         }
         return true;
     };
-    for (const Stretch &s : std::as_const(stretches)) {
+    for (const Stretch &s : stretches) {
         if (!s.heading.isEmpty() && !book.addHeading(s.heading))
             break;
         if (!cursor->readRows(s.offset, s.count, ReadBlock, writeRows)) {
@@ -250,4 +237,50 @@ GridExport::Result GridExport::write(DataGrid *grid, const QString &path, const 
     if (!book.lastError().isEmpty() || !book.finish())
         return failed(book.lastError(), Result::Failed);
     return Result::Written;
+}
+
+} // namespace
+
+GridExport::Result GridExport::write(DataGrid *grid, const QString &path, const QString &sheetName,
+                                     const Progress &progress, QString *error)
+{
+    SharedCursor *cursor = grid ? grid->cursor() : nullptr;
+    if (!cursor) {
+        if (error)
+            *error = u"the grid shows no rows"_s;
+        return Result::Failed;
+    }
+    QList<Stretch> stretches;
+    qint64 total = 0;
+    if (cursor->isOpen() && !grid->groupedBy().isEmpty()) {
+        GroupByModel *groups = grid->groups();
+        waitForGroups(groups);
+        for (int g = 0; g < groups->rowCount(); ++g) {
+            const GroupByModel::Group &group = groups->groups()[g];
+            stretches.append({groups->index(g, 0).data().toString(), group.offset, group.count});
+            total += group.count + 1;
+        }
+    } else if (cursor->isOpen()) {
+        const int rows = cursor->totalCount();
+        stretches.append({{}, 0, rows});
+        total = rows;
+    }
+    return writeStretches(cursor, shownColumns(grid->grid()), stretches, total, path, sheetName,
+                          progress, error);
+}
+
+GridExport::Result GridExport::writeCursor(SharedCursor *cursor, const QList<GridColumn> &columns,
+                                           const QString &path, const QString &sheetName,
+                                           const Progress &progress, QString *error)
+{
+    if (!cursor || !cursor->isOpen()) {
+        if (error)
+            *error = u"the list shows no rows"_s;
+        return Result::Failed;
+    }
+    QList<ShownColumn> shown;
+    for (const GridColumn &c : columns)
+        shown.append({cursor->columnIndex(c.field), c});
+    const int rows = cursor->totalCount();
+    return writeStretches(cursor, shown, {{{}, 0, rows}}, rows, path, sheetName, progress, error);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class DataGrid;
+class SharedCursor;
 struct GridColumn;
 
 // A list grid written to an xls workbook as it is shown: its visible
@@ -31,5 +32,10 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // Writes the grid; *error says why when it fails.
 Result write(DataGrid *grid, const QString &path, const QString &sheetName,
              const Progress &progress = {}, QString *error = nullptr);
+
+// Writes the rows of a cursor as it shows them, with the given columns.
+Result writeCursor(SharedCursor *cursor, const QList<GridColumn> &columns, const QString &path,
+                   const QString &sheetName, const Progress &progress = {},
+                   QString *error = nullptr);
 
 } // namespace GridExport

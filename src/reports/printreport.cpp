@@ -1,0 +1,39 @@
+#include "printreport.h"
+
+#include "base/messagebox.h"
+#include "data/dm1.h"
+#include "reports/reportcatalog.h"
+#include "reports/reportdocument.h"
+#include "reports/reportpreview.h"
+
+#include <QImage>
+
+using namespace Qt::StringLiterals;
+
+ReportPreview *PrintReports::PrintReport(TDM1 &dm, int number, QWidget *parent)
+{
+    const ReportCatalog::Entry entry = ReportCatalog::forNumber(dm, number);
+    SharedCursor *master = entry.master;
+    if (!master || !master->isOpen() || master->isEmpty()) {
+        MessageBoxes::show(u"错误"_s, u"没有可打印的报表数据！"_s, MessageIcon::Warning);
+        return nullptr;
+    }
+    auto data = std::make_unique<ReportData>(master);
+    if (entry.saleLines)
+        data->setSaleLines(dm.database().connection());
+    auto document =
+        std::make_unique<ReportDocument>(ReportLayouts::byName(entry.layout), std::move(data));
+    if (!document->prepare())
+        return nullptr;
+    if (document->recordCount() == 0) {
+        MessageBoxes::show(u"错误"_s, u"没有可打印的报表数据！"_s, MessageIcon::Warning);
+        return nullptr;
+    }
+    // Without its logo the report prints all the same.
+    document->setLogo(QImage(u":/reports/logo.png"_s));
+    auto *preview = new ReportPreview(std::move(document), parent);
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
+    return preview;
+}
