@@ -22,7 +22,6 @@
 #include "users/userstore.h"
 #include "widgets/blinkinglabel.h"
 #include "widgets/dialling.h"
-#include "widgets/gridoutput.h"
 #include "widgets/groupbar.h"
 
 #include <QAction>
@@ -70,7 +69,7 @@ TMainForm::TMainForm(QWidget *parent)
         connect(a, &QAction::triggered, this, [this, a] { ShowWindows(a->data().toInt()); });
     }
     for (QAction *a : m_actions->reportActions()) {
-        a->setEnabled(false); // until reports can be printed and a user logged in
+        a->setEnabled(false); // until a user logged in
         connect(a, &QAction::triggered, this, [this, a] { PrintReport(a->data().toInt()); });
     }
     connect(m_actions->FileExit1, &QAction::triggered, this, &QWidget::close);
@@ -272,7 +271,7 @@ void TMainForm::LoadPower()
     apply(m_actions->Option, p.backupRestore);
     // Every report prints for every user, apart from the log's.
     for (QAction *a : m_actions->reportActions())
-        a->setEnabled(GridOutput::canPrint() && (a != m_actions->LogReport || p.viewLog));
+        a->setEnabled(a != m_actions->LogReport || p.viewLog);
 }
 
 ReportPreview *TMainForm::PrintReport(int number)

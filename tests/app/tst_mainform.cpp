@@ -9,6 +9,8 @@
 #include "common/offscreenscreen.h"
 #include "common/usersfixture.h"
 #include "phoneserver.h"
+#include "reports/reportdocument.h"
+#include "reports/reportpreview.h"
 #include "search/searchform.h"
 #include "settings/settings.h"
 #include "telephony/callhandler.h"
@@ -51,6 +53,7 @@ private slots:
     void splashStaysThroughTheLogin();
     void permissionsEnableActions_data();
     void permissionsEnableActions();
+    void printMenuOpensThePreview();
     void closingAsksAndStampsTheLogout();
     void logoutLogsInAgain();
     void logoutChangesCompactMode();
@@ -190,8 +193,13 @@ void TestMainForm::permissionsEnableActions_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QList<bool>>("enabled"); // PowerChange, ChangePassword, SystemLog, Option
-    QTest::newRow("administrator") << u"zhang"_s << u"pw"_s << QList<bool>{true, true, true, true};
-    QTest::newRow("ordinary user") << u"li"_s << u"pw2"_s << QList<bool>{false, false, true, false};
+    QTest::addColumn<bool>("viewLog");        // the ordinary user's 查看日志
+    QTest::newRow("administrator")
+        << u"zhang"_s << u"pw"_s << QList<bool>{true, true, true, true} << true;
+    QTest::newRow("ordinary user")
+        << u"li"_s << u"pw2"_s << QList<bool>{false, false, true, false} << true;
+    QTest::newRow("ordinary user without the log")
+        << u"li"_s << u"pw2"_s << QList<bool>{false, false, false, false} << false;
 }
 
 void TestMainForm::permissionsEnableActions()
@@ -199,7 +207,8 @@ void TestMainForm::permissionsEnableActions()
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(QList<bool>, enabled);
-    QVERIFY(m_f->exec(u"UPDATE 用户 SET 查看日志 = ? WHERE 用户名 = 'li'"_s, {true}));
+    QFETCH(bool, viewLog);
+    QVERIFY(m_f->exec(u"UPDATE 用户 SET 查看日志 = ? WHERE 用户名 = 'li'"_s, {viewLog}));
     m_f->dm().ADODataSet11->requery();
     MainActions *a = m_main->actions();
     QVERIFY(!a->PowerChange->isEnabled() && !a->Option->isEnabled()); // nobody logged in yet
@@ -210,11 +219,37 @@ void TestMainForm::permissionsEnableActions()
     QCOMPARE(a->Option->isEnabled(), enabled[3]);
     // Windows that are not there yet stay off whatever the rights.
     QVERIFY(!a->BackUpdata->isEnabled());
-    QVERIFY(!a->LogReport->isEnabled());
     QVERIFY(!a->ClientList->isEnabled());
+    // Reports print for everyone; the log's only with the right to see it.
+    for (QAction *report : a->reportActions())
+        QCOMPARE(report->isEnabled(), report != a->LogReport || enabled[2]);
     QCOMPARE(m_main->RzStatusPane2->text(), u"用户："_s + user);
     QCOMPARE(m_f->dm().currentUserName(), user);
     QCOMPARE(a->Compress->isVisible(), !TestDatabase::isPostgres());
+}
+
+void TestMainForm::printMenuOpensThePreview()
+{
+    showAndLogIn(u"zhang"_s, u"pw"_s);
+    MainActions *a = m_main->actions();
+    // The clients as the client list shows them; an empty log says so.
+    QVERIFY(m_f->exec(u"INSERT INTO ClientData (ID, CoName) VALUES ('C1', '上海华远')"_s));
+    QVERIFY(m_f->dm().ADODataSet1->requery());
+    a->ClientListReport->trigger();
+    ReportPreview *preview = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<ReportPreview *>(w); p && p->isVisible())
+            preview = p;
+    QVERIFY(preview);
+    QCOMPARE(preview->windowTitle(), u"Tavrel"_s);
+    QCOMPARE(preview->document()->layout().title, u"客户资料列表"_s);
+    QCOMPARE(preview->document()->recordCount(), m_f->dm().ADODataSet1->totalCount());
+    preview->close();
+    QVERIFY(m_f->exec(u"DELETE FROM Log"_s));
+    QVERIFY(m_f->dm().LogData->requery());
+    m_f->boxes().shown.clear();
+    a->LogReport->trigger();
+    QCOMPARE(m_f->boxes().last().text, u"没有可打印的报表数据！"_s);
 }
 
 void TestMainForm::closingAsksAndStampsTheLogout()
