@@ -34,8 +34,7 @@ void CursorReader::prepare()
 {
     const TableDef *def = Schema::table(table);
     sql.key = def ? def->key : QString();
-    sql.engine =
-        connection().driverName() == u"QPSQL"_s ? SqlEngine::PostgreSQL : SqlEngine::SQLite;
+    sql.engine = engineOf(connection());
     sql.types.clear();
     if (def) {
         for (const ColumnDef &c : def->columns)

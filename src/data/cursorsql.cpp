@@ -307,6 +307,13 @@ BoundSql CursorSql::count() const
     return sql;
 }
 
+BoundSql CursorSql::ordered(const QString &selectList) const
+{
+    BoundSql sql;
+    sql.text = u"SELECT %1 FROM (%2) q%3%4"_s.arg(selectList, base, where(&sql.values), orderBy());
+    return sql;
+}
+
 BoundSql CursorSql::summary(const QStringList &sumColumns) const
 {
     QStringList terms{u"count(*)"_s};

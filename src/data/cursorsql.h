@@ -111,6 +111,9 @@ public:
     // The distinct values of a column with the rows each holds, in the
     // order the cursor shows them when sorted by that column first.
     BoundSql groups(const QString &column, Qt::SortOrder order) const;
+    // Every row in the cursor's order, each as the select list computes it
+    // from the columns of the subquery "q".
+    BoundSql ordered(const QString &selectList) const;
     // The server's own figure for a whole counted table (no text when the
     // statement is anything else): the same number count() gives, at once.
     BoundSql keptCount() const;

@@ -174,8 +174,7 @@ int Migrations::latestVersion()
 
 int Migrations::currentVersion(QSqlDatabase db)
 {
-    const SqlEngine engine =
-        db.driverName() == u"QPSQL"_s ? SqlEngine::PostgreSQL : SqlEngine::SQLite;
+    const SqlEngine engine = engineOf(db);
     Contents contents;
     QString error;
     return readContents(db, engine, &contents, &error) ? contents.version : 0;

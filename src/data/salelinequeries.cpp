@@ -1,6 +1,10 @@
 #include "salelinequeries.h"
 
 #include "data/columns.h"
+#include "data/cursorsql.h"
+#include "data/schema.h"
+#include "data/sharedcursor.h"
+#include "data/sqlengine.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,11 +15,6 @@ using namespace Qt::StringLiterals;
 namespace SaleLineQueries {
 
 namespace {
-QString trimmed(const QVariant &v)
-{
-    return v.toString().trimmed(); // fixed-width keys come padded
-}
-
 bool run(QSqlQuery &q, QString *error)
 {
     if (q.exec())
@@ -29,10 +28,13 @@ bool run(QSqlQuery &q, QString *error)
 bool linesOf(const QSqlDatabase &db, const OrderKey &order, Lines *lines, QString *error)
 {
     using namespace Column::SellDetail;
+    // Names compare without Latin case, as the order's own lines follow it.
+    const SqlEngine engine = engineOf(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(
-        u"select * from SellDetail where OrderFormID = :o and ClientName = :c order by Num"_s);
+    q.prepare(u"select * from SellDetail where %1 = %2 and %3 = %4 order by Num"_s.arg(
+        Schema::foldedText(OrderFormID, engine), Schema::foldedText(u":o"_s, engine),
+        Schema::foldedText(ClientName, engine), Schema::foldedText(u":c"_s, engine)));
     q.bindValue(u":o"_s, order.first);
     q.bindValue(u":c"_s, order.second);
     if (!run(q, error))
@@ -56,25 +58,34 @@ bool linesOf(const QSqlDatabase &db, const OrderKey &order, Lines *lines, QStrin
     return true;
 }
 
-bool lineCounts(const QSqlDatabase &db, const QString &client, QHash<OrderKey, int> *counts,
-                QString *error)
+bool lineCountsInOrder(const SharedCursor &orders, QList<int> *counts, QString *error)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const QString grouped = u" group by OrderFormID, ClientName"_s;
-    if (client.isNull()) {
-        q.prepare(u"select OrderFormID, ClientName, count(*) from SellDetail"_s + grouped);
-    } else {
-        q.prepare(u"select OrderFormID, ClientName, count(*) from SellDetail"
-                  " where ClientName = :c"_s +
-                  grouped);
-        q.bindValue(u":c"_s, client);
-    }
-    if (!run(q, error))
+    // One pass in the list's order: each order's lines counted through the
+    // index on the folded order number, one number back per order.
+    const SqlEngine engine = engineOf(orders.connection());
+    const auto same = [engine](const QString &column) {
+        return Schema::foldedText(u"d."_s + column, engine) + u" = "_s +
+               Schema::foldedText(u"q."_s + column, engine);
+    };
+    using namespace Column::SellDetail;
+    const BoundSql sql =
+        orders.orderedStatement(u"(SELECT count(*) FROM SellDetail d WHERE %1 AND %2)"_s.arg(
+            same(OrderFormID), same(ClientName)));
+    if (sql.text.isEmpty()) {
+        if (error)
+            *error = u"the orders are not open"_s;
         return false;
+    }
+    QSqlQuery q(orders.connection());
+    QString why;
+    if (!execBound(q, sql, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
     counts->clear();
     while (q.next())
-        counts->insert({trimmed(q.value(0)), trimmed(q.value(1))}, q.value(2).toInt());
+        counts->append(q.value(0).toInt());
     return true;
 }
 

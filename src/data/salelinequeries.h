@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
+
+class SharedCursor;
 
 // The lines of sale orders as a report reads them: an order's own lines,
 // each with its computed amount, and how many lines each order has.
@@ -23,9 +24,8 @@ struct Lines
 // database error, with the reason in *error.
 bool linesOf(const QSqlDatabase &db, const OrderKey &order, Lines *lines, QString *error);
 
-// Lines per order: of one client's orders, or of every order when client
-// is null.
-bool lineCounts(const QSqlDatabase &db, const QString &client, QHash<OrderKey, int> *counts,
-                QString *error);
+// The number of lines of each order a cursor over ProductSell shows, in the
+// cursor's order. False on a database error, with the reason in *error.
+bool lineCountsInOrder(const SharedCursor &orders, QList<int> *counts, QString *error);
 
 } // namespace SaleLineQueries

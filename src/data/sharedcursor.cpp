@@ -202,6 +202,11 @@ BoundSql SharedCursor::summaryStatement(const QStringList &sumColumns) const
     return isOpen() ? m_db.sql.summary(checked) : BoundSql();
 }
 
+BoundSql SharedCursor::orderedStatement(const QString &selectList) const
+{
+    return isOpen() ? m_db.sql.ordered(selectList) : BoundSql();
+}
+
 BoundSql SharedCursor::groupStatement(const QString &column, Qt::SortOrder order) const
 {
     const int index = columnIndex(column);

@@ -108,6 +108,9 @@ public:
     // cursor does not have.
     BoundSql summaryStatement(const QStringList &sumColumns) const;
     BoundSql groupStatement(const QString &column, Qt::SortOrder order) const;
+    // Every row the cursor shows, in its order, as selectList (our own
+    // expressions over the subquery "q") computes it.
+    BoundSql orderedStatement(const QString &selectList) const;
 
     QStringList columns() const { return m_db.cols.names; }
     int columnIndex(const QString &column) const; // case-insensitive, -1 when absent

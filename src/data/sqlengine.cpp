@@ -1,6 +1,7 @@
 #include "sqlengine.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 
 using namespace Qt::StringLiterals;
 
@@ -29,4 +30,9 @@ QVariant toDbValue(const QVariant &value)
     default:
         return value;
     }
+}
+
+SqlEngine engineOf(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL") ? SqlEngine::PostgreSQL : SqlEngine::SQLite;
 }

@@ -8,7 +8,7 @@ TableWriter::TableWriter(QSqlDatabase db, const QString &table, const QString &k
     : m_db(db)
     , m_table(table)
     , m_key(keyColumn)
-    , m_engine(db.driverName() == u"QPSQL"_s ? SqlEngine::PostgreSQL : SqlEngine::SQLite)
+    , m_engine(engineOf(db))
 {}
 
 QString TableWriter::conflictMessage()

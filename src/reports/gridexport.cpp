@@ -275,7 +275,7 @@ GridExport::Result GridExport::writeCursor(SharedCursor *cursor, const QList<Gri
 {
     if (!cursor || !cursor->isOpen()) {
         if (error)
-            *error = u"the list shows no rows"_s;
+            *error = u"报表的数据已经关闭，请重新打印。"_s;
         return Result::Failed;
     }
     QList<ShownColumn> shown;

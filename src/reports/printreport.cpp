@@ -6,6 +6,7 @@
 #include "reports/reportdocument.h"
 #include "reports/reportpreview.h"
 
+#include <QApplication>
 #include <QImage>
 
 using namespace Qt::StringLiterals;
@@ -23,8 +24,14 @@ ReportPreview *PrintReports::PrintReport(TDM1 &dm, int number, QWidget *parent)
         data->setSaleLines(dm.database().connection());
     auto document =
         std::make_unique<ReportDocument>(ReportLayouts::byName(entry.layout), std::move(data));
-    if (!document->prepare())
-        return nullptr;
+    {
+        // Counting a long list's rows (and an order list's lines) takes a moment.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool prepared = document->prepare();
+        QApplication::restoreOverrideCursor();
+        if (!prepared)
+            return nullptr;
+    }
     if (document->recordCount() == 0) {
         MessageBoxes::show(u"错误"_s, u"没有可打印的报表数据！"_s, MessageIcon::Warning);
         return nullptr;

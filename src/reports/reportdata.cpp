@@ -3,8 +3,6 @@
 #include "data/columns.h"
 #include "data/sharedcursor.h"
 
-#include <QSet>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -13,9 +11,11 @@ namespace {
 constexpr int Block = 400;
 constexpr int Behind = 40;
 
-QString key(const QVariant &v)
+// The list was closed (a restore, the program ending) or lost rows since
+// the report counted them.
+QString goneText()
 {
-    return v.toString().trimmed();
+    return QStringLiteral("报表的数据已经关闭或改变，请重新打印。");
 }
 } // namespace
 
@@ -39,37 +39,10 @@ bool ReportData::prepare()
     if (!hasDetail() || m_count == 0)
         return true;
 
-    // The orders' keys, then the lines of each: one grouped count, over one
-    // client's lines when all the orders are that client's.
-    using namespace Column::ProductSell;
-    const int order = column(OrderFormID), client = column(ClientName);
-    if (order < 0 || client < 0) {
-        m_error = u"the rows are not sale orders"_s;
+    // The lines of each order, counted by the database in the list's order.
+    if (!SaleLineQueries::lineCountsInOrder(*m_master, &m_detailCounts, &m_error))
         return false;
-    }
-    QList<SaleLineQueries::OrderKey> keys;
-    keys.reserve(m_count);
-    QSet<QString> clients;
-    const bool read = m_master->readRows(0, m_count, 2000, [&](const QList<Row> &rows) {
-        for (const Row &r : rows) {
-            keys.append({key(r.value(order)), key(r.value(client))});
-            if (clients.size() < 2)
-                clients.insert(keys.last().second);
-        }
-        return true;
-    });
-    if (!read) {
-        m_error = m_master->lastError();
-        return false;
-    }
-    QHash<SaleLineQueries::OrderKey, int> counts;
-    const QString onlyClient = clients.size() == 1 ? *clients.begin() : QString();
-    if (!SaleLineQueries::lineCounts(m_lines, onlyClient, &counts, &m_error))
-        return false;
-    m_count = int(keys.size()); // rows added meanwhile wait for the next report
-    m_detailCounts.reserve(m_count);
-    for (const auto &k : std::as_const(keys))
-        m_detailCounts.append(counts.value(k));
+    m_count = int(m_detailCounts.size()); // rows added meanwhile wait for the next report
     return true;
 }
 
@@ -79,6 +52,10 @@ const ReportData::Row *ReportData::record(int index)
         return nullptr;
     if (index >= m_cacheFrom && index < m_cacheFrom + m_cache.size())
         return &m_cache[index - m_cacheFrom];
+    if (!m_master || !m_master->isOpen()) {
+        m_error = goneText();
+        return nullptr;
+    }
     const int from = qMax(0, index - Behind);
     QList<Row> rows;
     rows.reserve(Block);
@@ -88,12 +65,16 @@ const ReportData::Row *ReportData::record(int index)
                                              return true;
                                          });
     if (!read) {
-        m_error = m_master->lastError();
+        m_error = m_master->lastError().isEmpty() ? goneText() : m_master->lastError();
         return nullptr;
     }
     m_cacheFrom = from;
     m_cache = std::move(rows);
-    return index - from < m_cache.size() ? &m_cache[index - from] : nullptr;
+    if (index - from >= m_cache.size()) {
+        m_error = goneText();
+        return nullptr;
+    }
+    return &m_cache[index - from];
 }
 
 int ReportData::column(const QString &name) const

@@ -74,23 +74,27 @@ void ReportDocument::paginate()
                      [this](int record) { return m_data->detailCount(record); });
 }
 
-void ReportDocument::paintPage(QPainter *painter, int page)
+bool ReportDocument::paintPage(QPainter *painter, int page)
 {
     const QRectF paper = m_page.fullRect(QPageLayout::Point);
     const QMarginsF margins = m_page.margins(QPageLayout::Point);
+    bool read = true;
     painter->save();
     painter->setClipRect(QRectF(0, 0, paper.width() * painter->device()->logicalDpiX() / 72.0,
                                 paper.height() * painter->device()->logicalDpiY() / 72.0));
     {
         ReportPainter p(painter, paper.size(), margins);
         p.header(m_logo, m_layout.title);
-        paintRecords(p, page);
+        read = paintRecords(p, page);
         p.footer(page + 1, m_pages.count(), m_printed);
     }
     painter->restore();
+    if (!read)
+        m_error = m_data->lastError();
+    return read;
 }
 
-void ReportDocument::paintRecords(ReportPainter &p, int page)
+bool ReportDocument::paintRecords(ReportPainter &p, int page)
 {
     using Style = ReportPainter::Style;
     using Kind = ReportCell::Kind;
@@ -108,7 +112,7 @@ void ReportDocument::paintRecords(ReportPainter &p, int page)
             break;
         const ReportData::Row *master = m_data->record(record);
         if (!master)
-            return;
+            return false;
 
         // What a cell of the master block shows.
         const auto masterText = [&](const ReportCell &c) -> QString {
@@ -147,17 +151,19 @@ void ReportDocument::paintRecords(ReportPainter &p, int page)
         const int lines = m_data->detailCount(record);
         if (m_linesRecord != record) {
             if (!m_data->linesOf(record, &m_lines))
-                return;
+                return false;
             m_linesRecord = record;
         }
+        // The lines counted when the report was made: the pages hold them.
+        const qsizetype printed = qMin<qsizetype>(lines, m_lines.rows.size());
         if (firstPart == 0)
             draw(m_layout.master, masterText);
         if (firstPart == 0 || firstPart <= lines)
             draw(m_layout.detailHeader, masterText);
         double total = 0;
         const qsizetype moneyColumn = m_lines.columns.indexOf(u"Money"_s);
-        for (const auto &line : std::as_const(m_lines.rows))
-            total += line.value(moneyColumn).toDouble();
+        for (qsizetype k = 0; k < printed; ++k)
+            total += m_lines.rows[k].value(moneyColumn).toDouble();
         for (int k = qMax(0, firstPart - 1); k < lines && k + 1 < endPart; ++k) {
             const ReportData::Row line = m_lines.rows.value(k);
             draw(m_layout.detail, [&](const ReportCell &c) -> QString {
@@ -179,10 +185,12 @@ void ReportDocument::paintRecords(ReportPainter &p, int page)
             y += gap;
         }
     }
+    return true;
 }
 
 ReportDocument::Outcome ReportDocument::render(QPagedPaintDevice *device, int first, int last,
-                                               const Progress &progress)
+                                               const Progress &progress,
+                                               const std::function<void()> &abandon)
 {
     first = qMax(0, first);
     last = qMin(last, pageCount() - 1);
@@ -191,23 +199,29 @@ ReportDocument::Outcome ReportDocument::render(QPagedPaintDevice *device, int fi
     device->setPageLayout(full);
     QPainter painter;
     if (!painter.begin(device)) {
-        m_error = u"the output cannot be opened"_s;
+        m_error = u"无法打开输出"_s;
         return Outcome::Failed;
     }
+    // Pages already drawn are not sent when the run stops short.
+    const auto stop = [&](Outcome outcome) {
+        if (abandon)
+            abandon();
+        painter.end();
+        return outcome;
+    };
     const int total = last - first + 1;
     for (int page = first; page <= last; ++page) {
-        if (progress && !progress(page - first, total)) {
-            painter.end();
-            return Outcome::Cancelled;
-        }
+        if (progress && !progress(page - first, total))
+            return stop(Outcome::Cancelled);
         if (page > first && !device->newPage()) {
-            m_error = u"the next page cannot be started"_s;
-            return Outcome::Failed;
+            m_error = u"无法开始新的一页"_s;
+            return stop(Outcome::Failed);
         }
-        paintPage(&painter, page);
+        if (!paintPage(&painter, page))
+            return stop(Outcome::Failed);
     }
     if (!painter.end()) {
-        m_error = u"the output cannot be finished"_s;
+        m_error = u"无法完成输出"_s;
         return Outcome::Failed;
     }
     if (progress)
@@ -235,7 +249,7 @@ ReportDocument::Outcome ReportDocument::writePdf(const QString &path, int first,
     QFile::remove(path);
     if (!QFile::rename(part, path)) {
         QFile::remove(part);
-        m_error = u"%1 cannot be written"_s.arg(path);
+        m_error = u"无法写入 %1"_s.arg(path);
         return Outcome::Failed;
     }
     return Outcome::Done;

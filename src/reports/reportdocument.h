@@ -43,22 +43,25 @@ public:
     QSizeF paperSize() const;
 
     // Draws page (from 0) with the paper's top left corner at the painter's
-    // origin, scaled to the painter's device.
-    void paintPage(QPainter *painter, int page);
+    // origin, scaled to the painter's device. False when its rows could not
+    // be read (the list was closed or changed meanwhile; lastError() says so).
+    bool paintPage(QPainter *painter, int page);
 
     enum class Outcome { Done, Cancelled, Failed };
     // Pages done and pages in all; false cancels.
     using Progress = std::function<bool(int done, int total)>;
     // Pages first to last (from 0) onto a printer or PDF writer, which is
-    // given the report's paper.
-    Outcome render(QPagedPaintDevice *device, int first, int last, const Progress &progress = {});
+    // given the report's paper. abandon runs when the pages stop short, before
+    // the device is closed: a printer's job is aborted there.
+    Outcome render(QPagedPaintDevice *device, int first, int last, const Progress &progress = {},
+                   const std::function<void()> &abandon = {});
     Outcome writePdf(const QString &path, int first, int last, const Progress &progress = {});
 
     QString lastError() const { return m_error; }
 
 private:
     void paginate();
-    void paintRecords(class ReportPainter &painter, int page);
+    bool paintRecords(class ReportPainter &painter, int page);
 
     ReportLayout m_layout;
     std::unique_ptr<ReportData> m_data;

@@ -52,7 +52,7 @@ ReportLayout client()
              field(u"ClientTier"_s, 8, 9)}),
         row({label(u"所属区域："_s, 1, 1), field(u"Area"_s, 2, 3), label(u"地区："_s, 4, 4),
              field(u"Region"_s, 5, 6), label(u"邮编："_s, 7, 7), field(u"Postalcode"_s, 8, 9)}),
-        row({label(u"通讯地址："_s, 1, 1), field(u"Address"_s, 2, 9)}),
+        row({label(u"通讯地址："_s, 1, 1), field(u"Address"_s, 2, 9)}, 2),
         row({label(u"联系电话："_s, 1, 1), field(u"TEL"_s, 2, 5), label(u"传真："_s, 6, 6),
              field(u"FAX"_s, 7, 9)}),
         row({label(u"公司主页："_s, 1, 1), field(u"WEBs"_s, 2, 5), label(u"E-Mail："_s, 6, 6),

@@ -197,7 +197,8 @@ QImage ReportPageView::pageImage(int page)
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        m_document->paintPage(&painter, page);
+        if (!m_document->paintPage(&painter, page))
+            emit pageUnreadable(m_document->lastError());
     }
     image.setDevicePixelRatio(ratio);
     m_cache.prepend({page, image});

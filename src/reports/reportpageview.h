@@ -37,6 +37,8 @@ public:
 signals:
     void currentPageChanged(int page);
     void zoomChanged(qreal zoom);
+    // A page's rows could not be read: the list was closed or changed.
+    void pageUnreadable(const QString &why);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

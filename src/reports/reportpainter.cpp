@@ -12,6 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int Columns = 9;
 constexpr qreal TextPoints = 9;
+constexpr qreal MinTextPoints = 5.5;
 constexpr qreal TitlePoints = 16;
 constexpr qreal FooterPoints = 8;
 constexpr qreal Inset = 3; // text from a cell's edges
@@ -117,18 +118,16 @@ qreal ReportPainter::row(const ReportRow &row, qreal y, Style style, const CellT
             m_painter->drawRect(rect);
         }
         const bool label = cell.kind == ReportCell::Kind::Label && !cell.heading;
-        const QFont f = font(TextPoints, cell.heading);
-        m_painter->setFont(f);
         m_painter->setPen(label ? LabelInk : Ink);
         const QRectF inner = rect.adjusted(Inset, ReportMetrics::RowPadding / 2, -Inset,
                                            -ReportMetrics::RowPadding / 2);
-        const QStringList lines =
-            fitted(text(cell), f, inner.width(), row.lines, m_painter->device());
+        const Fitted fit = fitText(text(cell), cell.heading, inner.size(), row.lines);
+        m_painter->setFont(fit.font);
         const Qt::Alignment align = table ? Qt::AlignHCenter : Qt::AlignLeft;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QRectF line(inner.left(), inner.top() + i * ReportMetrics::LineHeight,
-                              inner.width(), ReportMetrics::LineHeight);
-            m_painter->drawText(line, align | Qt::AlignVCenter | Qt::TextDontClip, lines[i]);
+        for (qsizetype i = 0; i < fit.lines.size(); ++i) {
+            const QRectF line(inner.left(), inner.top() + i * fit.lineHeight, inner.width(),
+                              fit.lineHeight);
+            m_painter->drawText(line, align | Qt::AlignVCenter | Qt::TextDontClip, fit.lines[i]);
         }
     }
     return height;
@@ -140,16 +139,42 @@ void ReportPainter::separator(qreal y)
     m_painter->drawLine(QPointF(m_content.left(), y), QPointF(m_content.right(), y));
 }
 
-QStringList ReportPainter::fitted(const QString &text, const QFont &font, qreal width, int lines,
-                                  QPaintDevice *device)
+ReportPainter::Fitted ReportPainter::fitText(const QString &text, bool bold, const QSizeF &box,
+                                             int lines) const
 {
+    // The usual size first; text that does not fit is set smaller, down to a
+    // size still easy to read, and only then cut short.
+    Fitted fit;
+    for (qreal points = TextPoints; points >= MinTextPoints; points -= 0.5) {
+        const bool usual = points == TextPoints;
+        fit.font = font(points, bold);
+        fit.lineHeight = usual ? ReportMetrics::LineHeight : points * 1.3;
+        const int room = usual ? lines : qMax(1, int(box.height() / fit.lineHeight));
+        bool complete = true;
+        fit.lines = fitted(text, fit.font, box.width(), room, m_painter->device(), &complete);
+        if (complete)
+            break;
+    }
+    return fit;
+}
+
+QStringList ReportPainter::fitted(const QString &text, const QFont &font, qreal width, int lines,
+                                  QPaintDevice *device, bool *complete)
+{
+    if (complete)
+        *complete = true;
     QString flat = text;
     flat.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' ').replace(u'\t', u' ');
     if (flat.isEmpty())
         return {};
     const QFontMetricsF metrics(font, device);
-    if (lines <= 1 || metrics.horizontalAdvance(flat) <= width)
+    if (metrics.horizontalAdvance(flat) <= width)
+        return {flat};
+    if (lines <= 1) {
+        if (complete)
+            *complete = false;
         return {metrics.elidedText(flat, Qt::ElideRight, width)};
+    }
 
     QTextLayout layout(flat, font, device);
     QTextOption option;
@@ -164,7 +189,10 @@ QStringList ReportPainter::fitted(const QString &text, const QFont &font, qreal 
         line.setLineWidth(width);
         const int start = line.textStart();
         if (out.size() == lines - 1) {
-            out << metrics.elidedText(flat.mid(start), Qt::ElideRight, width);
+            const QString rest = flat.mid(start);
+            if (complete && metrics.horizontalAdvance(rest) > width)
+                *complete = false;
+            out << metrics.elidedText(rest, Qt::ElideRight, width);
             break;
         }
         out << flat.mid(start, line.textLength()).trimmed();

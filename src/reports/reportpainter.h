@@ -39,11 +39,21 @@ public:
     void separator(qreal y);
 
     // Fits text into width on at most lines lines; the last line shows "…"
-    // where text was left out.
+    // where text was left out, and *complete tells whether any was.
     static QStringList fitted(const QString &text, const QFont &font, qreal width, int lines,
-                              QPaintDevice *device);
+                              QPaintDevice *device, bool *complete = nullptr);
 
 private:
+    struct Fitted
+    {
+        QFont font;
+        qreal lineHeight = 0;
+        QStringList lines;
+    };
+    // A cell's text in its box: a smaller size where the usual one is too
+    // large, cut short only where even the smallest is.
+    Fitted fitText(const QString &text, bool bold, const QSizeF &box, int lines) const;
+
     QFont font(qreal points, bool bold = false) const;
 
     QPainter *m_painter;

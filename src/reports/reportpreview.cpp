@@ -98,6 +98,7 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportDocument> document, QWidget *
     m_view->setDocument(m_document.get());
     connect(m_view, &ReportPageView::currentPageChanged, this, &ReportPreview::showPage);
     connect(m_view, &ReportPageView::zoomChanged, this, &ReportPreview::showZoom);
+    connect(m_view, &ReportPageView::pageUnreadable, m_status, &QLabel::setText);
     connect(m_pageBox, &QSpinBox::valueChanged, this,
             [this](int page) { m_view->setCurrentPage(page - 1); });
     showPage(0);
@@ -202,7 +203,7 @@ bool ReportPreview::confirmPages(int pages, const QString &doing)
 {
     if (pages <= AskAbovePages)
         return true;
-    return MessageBoxes::show(u"Tavrel"_s, u"报表共有%1页，确定要%2吗？"_s.arg(pages).arg(doing),
+    return MessageBoxes::show(u"Tavrel"_s, u"将要%1%2页，确定继续吗？"_s.arg(doing).arg(pages),
                               MessageIcon::Question, {MbYes, MbNo}) == MbYes;
 }
 
@@ -223,6 +224,7 @@ void ReportPreview::print()
     if (!chosen.isEquivalentTo(m_document->pageLayout())) {
         m_document->setPageLayout(chosen);
         m_view->documentChanged();
+        showPage(m_view->currentPage());
     }
     int first = 0, last = m_document->pageCount() - 1;
     if (m_printer->printRange() == QPrinter::PageRange) {
@@ -266,7 +268,7 @@ void ReportPreview::choosePdf()
 bool ReportPreview::savePdf(const QString &path)
 {
     const int pages = m_document->pageCount();
-    if (!confirmPages(pages, u"全部保存"_s))
+    if (!confirmPages(pages, u"保存"_s))
         return false;
     Progress progress(this, u"正在保存……"_s);
     switch (m_document->writePdf(path, 0, pages - 1, std::ref(progress))) {

@@ -36,10 +36,12 @@ private slots:
     void currentClientAgainstTheList();
     void previewPagesAndXls();
     void manyPagesAskFirst();
+    void longTextsShrinkToFit();
+    void listClosedUnderThePreview();
 
 private:
     // The report's PDF as text, one string per page, white space made single.
-    QStringList printedPages(int number);
+    QStringList printedPages(int number, bool raw = false);
     bool insertLines(const QString &order, int count);
 
     std::unique_ptr<UsersFixture> m_f;
@@ -50,10 +52,11 @@ namespace {
 const QString Client = u"杭州西湖贸易有限公司"_s;
 const QString Other = u"北京中关村科技"_s;
 
-QString pdfText(const QString &pdf, int page)
+// As laid out on the page, or (raw) in the order the text was drawn.
+QString pdfText(const QString &pdf, int page, bool raw = false)
 {
     QProcess p;
-    p.start(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, QString::number(page), u"-l"_s,
+    p.start(u"pdftotext"_s, {raw ? u"-raw"_s : u"-layout"_s, u"-f"_s, QString::number(page), u"-l"_s,
                              QString::number(page), pdf, u"-"_s});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
@@ -108,8 +111,11 @@ void TestReports::init()
                           123.45, 10, 10}));
     QVERIFY(f.exec(
         line, {u"XS-0002"_s, Other, u"P01"_s, u"西湖龙井"_s, u"500克"_s, u"盒"_s, 1000, 1000, 9}));
-    // A line of the same order number for another client is not the order's.
+    // A line of the same order number for another client is not the order's;
+    // a client's name in other Latin letter case is the same client.
     QVERIFY(f.exec(line, {u"XS-0001"_s, Other, u"P99"_s, u"别的"_s, {}, {}, 1, 1, 10}));
+    QVERIFY(f.exec(order, {u"xs-0003"_s, u"Acme Trading"_s, u"2026-03-07 00:00:00"_s, {}, {}}));
+    QVERIFY(f.exec(line, {u"XS-0003"_s, u"ACME TRADING"_s, u"P03"_s, u"红茶"_s, {}, {}, 5, 2, 10}));
     QVERIFY(f.exec(u"INSERT INTO Log (UserName, LoadDate, OutDate) VALUES (?, ?, ?)"_s,
                    {u"admin"_s, u"2009-03-05 14:07:09"_s, u"2009-03-05 18:00:00"_s}));
 
@@ -126,7 +132,7 @@ void TestReports::cleanup()
     m_f.reset();
 }
 
-QStringList TestReports::printedPages(int number)
+QStringList TestReports::printedPages(int number, bool raw)
 {
     std::unique_ptr<ReportPreview> preview(PrintReports::PrintReport(m_f->dm(), number, nullptr));
     if (!preview)
@@ -136,9 +142,12 @@ QStringList TestReports::printedPages(int number)
         return {};
     QStringList pages;
     for (int p = 1; p <= preview->document()->pageCount(); ++p)
-        pages << pdfText(pdf, p);
-    if (const QByteArray keep = qgetenv("TAVREL_SCREENSHOTS"); !keep.isEmpty())
-        QFile::copy(pdf, QString::fromLocal8Bit(keep) + u"/report%1.pdf"_s.arg(number));
+        pages << pdfText(pdf, p, raw);
+    if (const QByteArray keep = qgetenv("TAVREL_SCREENSHOTS"); !keep.isEmpty()) {
+        const QString kept = QString::fromLocal8Bit(keep) + u"/report%1.pdf"_s.arg(number);
+        QFile::remove(kept);
+        QFile::copy(pdf, kept);
+    }
     return pages;
 }
 
@@ -367,6 +376,41 @@ void TestReports::manyPagesAskFirst()
     QCOMPARE(m_f->boxes().shown.size(), 1);
     QVERIFY(m_f->boxes().last().text.contains(QString::number(pages)));
     QCOMPARE(m_f->boxes().last().icon, MessageIcon::Question);
+}
+
+void TestReports::longTextsShrinkToFit()
+{
+    // The longest remark and address a client is given print whole, smaller.
+    QString remark, address;
+    for (int i = 0; remark.size() < 200; ++i)
+        remark += u"主营办公设备耗材第%1类"_s.arg(i);
+    for (int i = 0; address.size() < 200; ++i)
+        address += u"浙江省杭州市西湖区文三路%1号"_s.arg(i);
+    remark.truncate(200);
+    address.truncate(200);
+    QVERIFY(m_f->exec(u"UPDATE ClientData SET Remark = ?, Address = ? WHERE ID = 'C000777'"_s,
+                      {remark, address}));
+    QVERIFY(m_f->dm().ADODataSet1->requery());
+    QString text = printedPages(1, true).join(u' ');
+    text.remove(u' ');
+    QVERIFY2(text.contains(u"公司概况："_s + remark), qPrintable(text));
+    QVERIFY2(text.contains(u"通讯地址："_s + address), qPrintable(text));
+    QVERIFY(!text.contains(u"…"_s));
+}
+
+void TestReports::listClosedUnderThePreview()
+{
+    // A restore closes the lists while a preview is open: saving says so.
+    std::unique_ptr<ReportPreview> preview(PrintReports::PrintReport(m_f->dm(), 1, nullptr));
+    QVERIFY(preview);
+    m_f->dm().ADODataSet1->close();
+    const QString pdf = m_dir->filePath(u"closed.pdf"_s);
+    QVERIFY(!preview->savePdf(pdf));
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(m_f->boxes().last().text.contains(u"报表的数据已经关闭或改变"_s));
+    preview->pageView()->viewport()->grab(); // draws what it can, quietly
+    QVERIFY(!preview->saveXls(m_dir->filePath(u"closed.xls"_s)));
+    QVERIFY(m_f->boxes().last().text.contains(u"报表的数据已经关闭"_s));
 }
 
 QTEST_MAIN(TestReports)
