@@ -15,6 +15,7 @@
 //   bench-backup FOLDER
 
 #include "data/database.h"
+#include "figures.h"
 #include "maintenance/maintenancejobs.h"
 #include "maintenance/pgtools.h"
 
@@ -31,12 +32,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void print(const char *name, double value)
-{
-    std::printf("%s %.3f\n", name, value);
-    std::fflush(stdout);
-}
 
 double seconds(const QElapsedTimer &timer)
 {
@@ -92,7 +87,7 @@ int main(int argc, char *argv[])
             .filePath(u"bench-backup-XXXXXX"_s));
     if (source.isFile()) {
         warm(source.databaseFile);
-        print("db_mb", double(QFileInfo(source.databaseFile).size()) / 1048576.0);
+        printFigure("db_mb", double(QFileInfo(source.databaseFile).size()) / 1048576.0, 3);
     }
 
     QElapsedTimer timer;
@@ -104,7 +99,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(plain.message));
         return 1;
     }
-    print("backup_s", backupS);
+    printFigure("backup_s", backupS, 3);
 
     const QString reference = out.filePath(u"reference.db"_s);
     timer.restart();
@@ -117,8 +112,8 @@ int main(int argc, char *argv[])
     const double referenceS = seconds(timer);
     if (!referenceOk)
         return 1;
-    print(source.isFile() ? "sqlite3_backup_s" : "pg_dump_s", referenceS);
-    print("backup_ratio", backupS / referenceS);
+    printFigure(source.isFile() ? "sqlite3_backup_s" : "pg_dump_s", referenceS, 3);
+    printFigure("backup_ratio", backupS / referenceS, 3);
 
     timer.restart();
     const Maintenance::Result packed =
@@ -128,8 +123,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(packed.message));
         return 1;
     }
-    print("backup_jbk_s", jbkS);
-    print("jbk_mb", double(QFileInfo(packed.file).size()) / 1048576.0);
+    printFigure("backup_jbk_s", jbkS, 3);
+    printFigure("jbk_mb", double(QFileInfo(packed.file).size()) / 1048576.0, 3);
 
     warm(plain.file);
     timer.restart();
@@ -137,7 +132,7 @@ int main(int argc, char *argv[])
                  {u"-6"_s, u"-q"_s, u"-j"_s, out.filePath(u"reference.zip"_s), plain.file}))
         return 1;
     const double zipS = seconds(timer);
-    print("zip_s", zipS);
-    print("backup_jbk_ratio", jbkS / (referenceS + zipS));
+    printFigure("zip_s", zipS, 3);
+    printFigure("backup_jbk_ratio", jbkS / (referenceS + zipS), 3);
     return 0;
 }

@@ -10,6 +10,7 @@
 //   bench-calendar FOLDER
 
 #include "benchfolder.h"
+#include "figures.h"
 
 #include "base/clock.h"
 #include "data/dm1.h"
@@ -46,12 +47,6 @@ double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values[values.size() / 2];
-}
-
-void print(const char *name, double value)
-{
-    std::printf("%s %.1f\n", name, value);
-    std::fflush(stdout);
 }
 
 bool removeEntries(TDM1 &dm, const QString &pattern)
@@ -210,8 +205,8 @@ int main(int argc, char *argv[])
     QObject::connect(&view, &CalendarView::loadFailed, [](const QString &error) {
         std::fprintf(stderr, "the calendar did not read: %s\n", qPrintable(error));
     });
-    print("week_view_ms", timeView(view, CalendarView::Mode::Week, 137));
-    print("month_view_ms", timeView(view, CalendarView::Mode::MultiWeek, 137));
-    print("year_view_ms", timeView(view, CalendarView::Mode::Year, 137));
+    printFigure("week_view_ms", timeView(view, CalendarView::Mode::Week, 137));
+    printFigure("month_view_ms", timeView(view, CalendarView::Mode::MultiWeek, 137));
+    printFigure("year_view_ms", timeView(view, CalendarView::Mode::Year, 137));
     return removeEntries(dm, user) ? 0 : 1;
 }

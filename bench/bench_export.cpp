@@ -9,6 +9,7 @@
 //   bench-export FOLDER [--out FILE]
 
 #include "benchfolder.h"
+#include "figures.h"
 #include "percentile.h"
 
 #include "base/clock.h"
@@ -34,12 +35,6 @@ namespace {
 
 constexpr int Rows = 65535;
 constexpr int Runs = 3;
-
-void print(const char *name, double value)
-{
-    std::printf("%s %.1f\n", name, value);
-    std::fflush(stdout);
-}
 
 // Every column of the visits, read as the lists show them.
 QList<GridColumn> visitColumns(const QStringList &names)
@@ -161,7 +156,7 @@ int main(int argc, char *argv[])
         }
         ours << double(timer.nsecsElapsed()) / 1e6;
     }
-    print("xls_65k_rows_ms", percentile(ours, 0.5));
+    printFigure("xls_65k_rows_ms", percentile(ours, 0.5));
 
     const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
     const QString csv = work.filePath(u"visits.csv"_s);
@@ -182,6 +177,6 @@ int main(int argc, char *argv[])
         }
         theirs << ms;
     }
-    print("libreoffice_csv_to_xls_ms", percentile(theirs, 0.5));
+    printFigure("libreoffice_csv_to_xls_ms", percentile(theirs, 0.5));
     return 0;
 }

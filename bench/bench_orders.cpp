@@ -11,6 +11,7 @@
 
 #include "data/columns.h"
 #include "data/dm1.h"
+#include "figures.h"
 #include "sales/salesrecords.h"
 #include "search/searchquery.h"
 
@@ -43,12 +44,6 @@ double median(QList<double> values)
 double elapsedMs(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void print(const char *name, double value)
-{
-    std::printf("%s %.1f\n", name, value);
-    std::fflush(stdout);
 }
 
 QString dayPattern(const QDate &day)
@@ -138,7 +133,7 @@ int main(int argc, char *argv[])
         if (made != SalesRecords::NewOrder::Created)
             std::fprintf(stderr, "warning: no order made: %s\n", qPrintable(error));
     }
-    print("autonumber_ms", median(numbers));
+    printFigure("autonumber_ms", median(numbers));
     deleteBenchOrders(dm, BenchDay);
 
     QList<double> statistics;
@@ -149,7 +144,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "warning: statistic failed: %s\n", qPrintable(error));
         statistics << elapsedMs(timer);
     }
-    print("stat_product_sell_ms", median(statistics));
+    printFigure("stat_product_sell_ms", median(statistics));
 
     // The visits whose subject holds a word of one in seven, by one member
     // of the staff: the search window's module 1.
@@ -167,7 +162,7 @@ int main(int argc, char *argv[])
             visits->valueAt(row, u"Motif"_s);
         searches << elapsedMs(timer);
     }
-    print("search_ms", median(searches));
+    printFigure("search_ms", median(searches));
 
     if (parser.isSet(seats)) {
         const int n = parser.value(seats).toInt();

@@ -11,6 +11,7 @@
 //   bench-report FOLDER [--out FILE.pdf]
 
 #include "benchfolder.h"
+#include "figures.h"
 #include "percentile.h"
 
 #include "base/clock.h"
@@ -34,12 +35,6 @@ namespace {
 
 constexpr int Runs = 5;
 constexpr int PdfClients = 10000;
-
-void print(const char *name, double value)
-{
-    std::printf("%s %.1f\n", name, value);
-    std::fflush(stdout);
-}
 
 // The most memory the process held so far, in megabytes.
 double peakResidentMegabytes()
@@ -102,7 +97,7 @@ int main(int argc, char *argv[])
     ReportDocument *document = preview->document();
     std::fprintf(stderr, "%d clients on %d pages\n", document->recordCount(),
                  document->pageCount());
-    print("client_report_first_page_ms", percentile(firstPage, 0.5));
+    printFigure("client_report_first_page_ms", percentile(firstPage, 0.5));
 
     // The last page, as a user paging to the end would see it.
     QElapsedTimer toLast;
@@ -124,8 +119,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double pdfMs = double(timer.nsecsElapsed()) / 1e6;
-    print("client_report_rss_mb", peakResidentMegabytes());
-    print("client_report_10k_pdf_ms", pdfMs);
+    printFigure("client_report_rss_mb", peakResidentMegabytes());
+    printFigure("client_report_10k_pdf_ms", pdfMs);
     delete preview;
     return 0;
 }
