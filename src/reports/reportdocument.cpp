@@ -188,6 +188,24 @@ bool ReportDocument::paintRecords(ReportPainter &p, int page)
     return true;
 }
 
+int ReportDocument::findRecord(const QString &text, int from, int to)
+{
+    if (text.isEmpty())
+        return -1;
+    const QList<ReportCell> fields = m_layout.masterFields();
+    const int end = to < 0 ? m_data->count() : qMin(to, m_data->count());
+    for (int record = qMax(0, from); record < end; ++record) {
+        const ReportData::Row *row = m_data->record(record);
+        if (!row)
+            return -1;
+        for (const ReportCell &f : fields)
+            if (cellValueText(f, row->value(m_data->column(f.field)))
+                    .contains(text, Qt::CaseInsensitive))
+                return record;
+    }
+    return -1;
+}
+
 ReportDocument::Outcome ReportDocument::render(QPagedPaintDevice *device, int first, int last,
                                                const Progress &progress,
                                                const std::function<void()> &abandon)

@@ -47,6 +47,11 @@ public:
     // be read (the list was closed or changed meanwhile; lastError() says so).
     bool paintPage(QPainter *painter, int page);
 
+    // The first record from `from` on (up to `to`, or to the end) whose
+    // printed master fields hold text (Latin case ignored); -1 when none
+    // does or the rows cannot be read.
+    int findRecord(const QString &text, int from, int to = -1);
+
     enum class Outcome { Done, Cancelled, Failed };
     // Pages done and pages in all; false cancels.
     using Progress = std::function<bool(int done, int total)>;

@@ -2,6 +2,7 @@
 
 #include "reports/reportlayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 qreal ReportMetrics::rowHeight(const ReportRow &row)
@@ -85,4 +86,16 @@ ReportPages::Place ReportPages::start(int page) const
 ReportPages::Place ReportPages::end(int page) const
 {
     return page + 1 >= m_pages ? Place{m_records, 0} : start(page + 1);
+}
+
+int ReportPages::pageOf(int record) const
+{
+    if (m_perPage > 0)
+        return qBound(0, record / m_perPage, m_pages - 1);
+    // The last page starting at or before the record's beginning.
+    const auto after = std::upper_bound(
+        m_starts.cbegin(), m_starts.cend(), Place{record, 0}, [](const Place &a, const Place &b) {
+            return a.record < b.record || (a.record == b.record && a.part < b.part);
+        });
+    return qMax(0, int(after - m_starts.cbegin()) - 1);
 }

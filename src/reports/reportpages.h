@@ -49,6 +49,8 @@ public:
     // page: the record after the last one).
     Place start(int page) const;
     Place end(int page) const;
+    // The page on which a record begins.
+    int pageOf(int record) const;
     // Records on a full page, when every record has the same height.
     int recordsPerPage() const { return m_perPage; }
 

@@ -7,9 +7,11 @@
 #include "widgets/cursorgrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -80,6 +82,7 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportDocument> document, QWidget *
     , m_pageBox(new QSpinBox(this))
     , m_pageCount(new QLabel(this))
     , m_zoomBox(new QComboBox(this))
+    , m_findBox(new QLineEdit(this))
     , m_status(new QLabel(this))
 {
     setObjectName(u"ReportPreview"_s);
@@ -131,7 +134,7 @@ void ReportPreview::buildActions()
     add(u"actPrint"_s, u"打印"_s, u"document-print"_s, QStyle::SP_ComputerIcon, QKeySequence::Print,
         Text, &ReportPreview::print);
     add(u"actPageSetup"_s, u"页面设置"_s, u"document-page-setup"_s,
-        QStyle::SP_FileDialogDetailedView, {}, Text, &ReportPreview::pageSetup);
+        QStyle::SP_FileDialogDetailedView, {}, Icon, &ReportPreview::pageSetup);
     add(u"actSavePdf"_s, u"保存为PDF"_s, u"document-save-as"_s, QStyle::SP_DialogSaveButton,
         QKeySequence::Save, Text, &ReportPreview::choosePdf);
     add(u"actSaveXls"_s, u"保存为XLS"_s, u"x-office-spreadsheet"_s, QStyle::SP_FileIcon, {}, Text,
@@ -162,6 +165,24 @@ void ReportPreview::buildActions()
         QKeySequence(Qt::CTRL | Qt::Key_End), Icon,
         [this] { m_view->setCurrentPage(m_document->pageCount() - 1); });
     bar->addSeparator();
+
+    m_findBox->setObjectName(u"findBox"_s);
+    m_findBox->setPlaceholderText(u"查找"_s);
+    m_findBox->setClearButtonEnabled(true);
+    m_findBox->setMaximumWidth(130);
+    connect(m_findBox, &QLineEdit::returnPressed, this, &ReportPreview::findNext);
+    connect(m_findBox, &QLineEdit::textEdited, this, [this] { m_found = -1; });
+    bar->addWidget(m_findBox);
+    add(u"actFind"_s, u"查找下一个"_s, u"edit-find"_s, QStyle::SP_FileDialogContentsView,
+        QKeySequence::FindNext, Icon, &ReportPreview::findNext);
+    auto *focusFind = new QAction(this);
+    focusFind->setShortcut(QKeySequence::Find);
+    connect(focusFind, &QAction::triggered, this, [this] {
+        m_findBox->setFocus();
+        m_findBox->selectAll();
+    });
+    addAction(focusFind);
+    bar->addSeparator();
     add(u"actClose"_s, u"关闭"_s, u"window-close"_s, QStyle::SP_DialogCloseButton, Qt::Key_Escape,
         Text, &QWidget::close);
 }
@@ -173,6 +194,30 @@ void ReportPreview::showPage(int page)
     m_pageBox->setValue(page + 1);
     m_pageCount->setText(u" / %1 "_s.arg(m_document->pageCount()));
     m_status->setText(u"第%1页，共%2页"_s.arg(page + 1).arg(m_document->pageCount()));
+}
+
+void ReportPreview::findNext()
+{
+    const QString text = m_findBox->text().trimmed();
+    if (text.isEmpty())
+        return;
+    // From the record after the last one found, else from the page shown;
+    // then round from the first record.
+    const int from =
+        m_found >= 0 ? m_found + 1 : m_document->pages().start(m_view->currentPage()).record;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int found = m_document->findRecord(text, from);
+    if (found < 0 && from > 0)
+        found = m_document->findRecord(text, 0, from);
+    QApplication::restoreOverrideCursor();
+    if (found < 0) {
+        m_status->setText(u"未找到“%1”"_s.arg(text));
+        m_found = -1;
+        return;
+    }
+    m_found = found;
+    m_view->setCurrentPage(m_document->pages().pageOf(found));
+    m_status->setText(u"第%1条记录，在第%2页"_s.arg(found + 1).arg(m_view->currentPage() + 1));
 }
 
 void ReportPreview::zoomChosen(int index)

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPrinter;
 class QSpinBox;
 class ReportDocument;
@@ -38,6 +39,8 @@ public:
 
     bool savePdf(const QString &path);
     bool saveXls(const QString &path);
+    // Goes to the page of the next record holding the find box's text.
+    void findNext();
 
 private:
     void buildActions();
@@ -57,5 +60,7 @@ private:
     QSpinBox *m_pageBox;
     QLabel *m_pageCount;
     QComboBox *m_zoomBox;
+    QLineEdit *m_findBox;
+    int m_found = -1; // the record found last
     QLabel *m_status;
 };

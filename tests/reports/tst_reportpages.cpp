@@ -65,6 +65,8 @@ void TestReportPages::equalRecordsByArithmetic()
     QVERIFY((per + 1) * record - gap > body);
     QCOMPARE(pages.count(), (records + per - 1) / per);
     checkContiguous(pages, records);
+    QCOMPARE(pages.pageOf(records - 1), pages.count() - 1);
+    QCOMPARE(pages.pageOf(qMin(records - 1, per)), records > per ? 1 : 0);
 }
 
 void TestReportPages::millionsOfRecordsWithoutLayingOut()
@@ -110,6 +112,9 @@ void TestReportPages::orderTallerThanAPageGoesOn()
     QCOMPARE(pages.start(3), (ReportPages::Place{1, 1 + first + next}));
     // The next order begins on a fresh page.
     QCOMPARE(pages.start(pages.count() - 1).record, 2);
+    QCOMPARE(pages.pageOf(0), 0);
+    QCOMPARE(pages.pageOf(1), 1);
+    QCOMPARE(pages.pageOf(2), pages.count() - 1);
 }
 
 void TestReportPages::layoutsAsTheyArePrinted()

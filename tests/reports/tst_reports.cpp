@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -56,8 +57,8 @@ const QString Other = u"北京中关村科技"_s;
 QString pdfText(const QString &pdf, int page, bool raw = false)
 {
     QProcess p;
-    p.start(u"pdftotext"_s, {raw ? u"-raw"_s : u"-layout"_s, u"-f"_s, QString::number(page), u"-l"_s,
-                             QString::number(page), pdf, u"-"_s});
+    p.start(u"pdftotext"_s, {raw ? u"-raw"_s : u"-layout"_s, u"-f"_s, QString::number(page),
+                             u"-l"_s, QString::number(page), pdf, u"-"_s});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
@@ -332,6 +333,19 @@ void TestReports::previewPagesAndXls()
         preview->pageView()->viewport()->grab();
     }
     QVERIFY(preview->pageView()->cachedPages() <= 6);
+
+    // Find goes to the page of the next record that holds the text, round
+    // from the first record when the shown page is past it.
+    auto *find = preview->findChild<QLineEdit *>(u"findBox"_s);
+    QTest::keyClicks(find, u"010-37"_s);
+    QTest::keyClick(find, Qt::Key_Return);
+    const int found = doc->findRecord(u"010-37"_s, 0);
+    QVERIFY(found > 0);
+    QCOMPARE(preview->pageView()->currentPage(), found / per);
+    QVERIFY(label->text().contains(QString::number(found + 1)));
+    find->setText(u"没有这样的"_s);
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(label->text(), u"未找到“没有这样的”"_s);
 
     // Save as XLS: the report's rows with its labels as captions.
     const QString typed = m_dir->filePath(u"客户.txt"_s);
