@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,6 +39,7 @@ private slots:
     void previewPagesAndXls();
     void manyPagesAskFirst();
     void longTextsShrinkToFit();
+    void printsThroughAPrinter();
     void listClosedUnderThePreview();
 
 private:
@@ -410,6 +412,32 @@ void TestReports::longTextsShrinkToFit()
     QVERIFY2(text.contains(u"公司概况："_s + remark), qPrintable(text));
     QVERIFY2(text.contains(u"通讯地址："_s + address), qPrintable(text));
     QVERIFY(!text.contains(u"…"_s));
+}
+
+void TestReports::printsThroughAPrinter()
+{
+    // The printer takes the report's paper, here A5 landscape, and its pages.
+    std::unique_ptr<ReportPreview> preview(PrintReports::PrintReport(m_f->dm(), 5, nullptr));
+    QVERIFY(preview);
+    ReportDocument *doc = preview->document();
+    doc->setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape,
+                                   QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = m_dir->filePath(u"printed.pdf"_s);
+    printer.setOutputFileName(pdf);
+    QCOMPARE(doc->render(&printer, 0, doc->pageCount() - 1), ReportDocument::Outcome::Done);
+    QProcess info;
+    info.start(u"pdfinfo"_s, {pdf});
+    QVERIFY(info.waitForFinished(60000));
+    const QString about = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(about.simplified().contains(u"Pages: %1 "_s.arg(doc->pageCount())), qPrintable(about));
+    QVERIFY2(about.contains(u"595 x 420 pts (A5)"_s), qPrintable(about)); // landscape
+    QString all;
+    for (int p = 1; p <= doc->pageCount(); ++p)
+        all += pdfText(pdf, p);
+    QVERIFY(all.contains(u"本订单总金额为：￥1,234.50"_s));
+    QVERIFY(all.contains(u"第%1页，共%1页"_s.arg(doc->pageCount())));
 }
 
 void TestReports::listClosedUnderThePreview()
