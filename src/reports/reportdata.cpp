@@ -50,12 +50,12 @@ const ReportData::Row *ReportData::record(int index)
 {
     if (index < 0 || index >= m_count)
         return nullptr;
-    if (index >= m_cacheFrom && index < m_cacheFrom + m_cache.size())
-        return &m_cache[index - m_cacheFrom];
     if (!m_master || !m_master->isOpen()) {
         m_error = goneText();
         return nullptr;
     }
+    if (index >= m_cacheFrom && index < m_cacheFrom + m_cache.size())
+        return &m_cache[index - m_cacheFrom];
     const int from = qMax(0, index - Behind);
     QList<Row> rows;
     rows.reserve(Block);
@@ -75,6 +75,11 @@ const ReportData::Row *ReportData::record(int index)
         return nullptr;
     }
     return &m_cache[index - from];
+}
+
+void ReportData::setChanged()
+{
+    m_error = goneText();
 }
 
 int ReportData::column(const QString &name) const

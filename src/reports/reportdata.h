@@ -37,6 +37,8 @@ public:
     bool linesOf(int index, SaleLineQueries::Lines *lines);
 
     SharedCursor *cursor() const { return m_master; }
+    // The rows changed since they were counted: lastError() says to print again.
+    void setChanged();
     QString lastError() const { return m_error; }
 
 private:

@@ -154,8 +154,13 @@ bool ReportDocument::paintRecords(ReportPainter &p, int page)
                 return false;
             m_linesRecord = record;
         }
-        // The lines counted when the report was made: the pages hold them.
-        const qsizetype printed = qMin<qsizetype>(lines, m_lines.rows.size());
+        // The pages hold the lines counted when the report was made; lines
+        // deleted since leave the order's pages to be made again.
+        if (m_lines.rows.size() < lines) {
+            m_data->setChanged();
+            return false;
+        }
+        const qsizetype printed = lines;
         if (firstPart == 0)
             draw(m_layout.master, masterText);
         if (firstPart == 0 || firstPart <= lines)
@@ -188,22 +193,27 @@ bool ReportDocument::paintRecords(ReportPainter &p, int page)
     return true;
 }
 
-int ReportDocument::findRecord(const QString &text, int from, int to)
+int ReportDocument::findRecord(const QString &text, int from, int to, const Progress &progress)
 {
     if (text.isEmpty())
-        return -1;
+        return NotFound;
     const QList<ReportCell> fields = m_layout.masterFields();
+    from = qMax(0, from);
     const int end = to < 0 ? m_data->count() : qMin(to, m_data->count());
-    for (int record = qMax(0, from); record < end; ++record) {
+    for (int record = from; record < end; ++record) {
+        if (progress && record % 500 == 0 && !progress(record - from, end - from))
+            return Stopped;
         const ReportData::Row *row = m_data->record(record);
-        if (!row)
-            return -1;
+        if (!row) {
+            m_error = m_data->lastError();
+            return Unreadable;
+        }
         for (const ReportCell &f : fields)
             if (cellValueText(f, row->value(m_data->column(f.field)))
                     .contains(text, Qt::CaseInsensitive))
                 return record;
     }
-    return -1;
+    return NotFound;
 }
 
 ReportDocument::Outcome ReportDocument::render(QPagedPaintDevice *device, int first, int last,

@@ -47,14 +47,15 @@ public:
     // be read (the list was closed or changed meanwhile; lastError() says so).
     bool paintPage(QPainter *painter, int page);
 
-    // The first record from `from` on (up to `to`, or to the end) whose
-    // printed master fields hold text (Latin case ignored); -1 when none
-    // does or the rows cannot be read.
-    int findRecord(const QString &text, int from, int to = -1);
-
     enum class Outcome { Done, Cancelled, Failed };
-    // Pages done and pages in all; false cancels.
+    // Pages (or records) done and in all; false cancels.
     using Progress = std::function<bool(int done, int total)>;
+
+    // The first record from `from` on (up to `to`, or to the end) whose
+    // printed master fields hold text, Latin case ignored; otherwise one of
+    // these (lastError() says why the rows could not be read).
+    enum FindResult { NotFound = -1, Unreadable = -2, Stopped = -3 };
+    int findRecord(const QString &text, int from, int to = -1, const Progress &progress = {});
     // Pages first to last (from 0) onto a printer or PDF writer, which is
     // given the report's paper. abandon runs when the pages stop short, before
     // the device is closed: a printer's job is aborted there.

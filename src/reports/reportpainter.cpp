@@ -163,7 +163,10 @@ QStringList ReportPainter::fitted(const QString &text, const QFont &font, qreal 
 {
     if (complete)
         *complete = true;
-    QString flat = text;
+    // No cell holds more than a few hundred characters even at the smallest
+    // size: a longer text is measured only that far.
+    constexpr qsizetype Measured = 1000;
+    QString flat = text.left(Measured);
     flat.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' ').replace(u'\t', u' ');
     if (flat.isEmpty())
         return {};

@@ -189,6 +189,7 @@ void ReportPreview::buildActions()
 
 void ReportPreview::showPage(int page)
 {
+    m_found = -1; // a find goes on from the page shown
     const QSignalBlocker block(m_pageBox);
     m_pageBox->setRange(1, qMax(1, m_document->pageCount()));
     m_pageBox->setValue(page + 1);
@@ -205,18 +206,23 @@ void ReportPreview::findNext()
     // then round from the first record.
     const int from =
         m_found >= 0 ? m_found + 1 : m_document->pages().start(m_view->currentPage()).record;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    int found = m_document->findRecord(text, from);
-    if (found < 0 && from > 0)
-        found = m_document->findRecord(text, 0, from);
-    QApplication::restoreOverrideCursor();
+    int found;
+    {
+        Progress progress(this, u"正在查找……"_s);
+        found = m_document->findRecord(text, from, -1, std::ref(progress));
+        if (found == ReportDocument::NotFound && from > 0)
+            found = m_document->findRecord(text, 0, from, std::ref(progress));
+    }
     if (found < 0) {
-        m_status->setText(u"未找到“%1”"_s.arg(text));
         m_found = -1;
+        if (found == ReportDocument::Unreadable)
+            m_status->setText(m_document->lastError());
+        else if (found == ReportDocument::NotFound)
+            m_status->setText(u"未找到“%1”"_s.arg(text));
         return;
     }
-    m_found = found;
     m_view->setCurrentPage(m_document->pages().pageOf(found));
+    m_found = found; // after the page change, which starts finding afresh
     m_status->setText(u"第%1条记录，在第%2页"_s.arg(found + 1).arg(m_view->currentPage() + 1));
 }
 
@@ -281,8 +287,9 @@ void ReportPreview::print()
     if (!confirmPages(last - first + 1, u"全部打印"_s))
         return;
     Progress progress(this, u"正在打印……"_s);
-    if (m_document->render(m_printer.get(), first, last, std::ref(progress)) ==
-        ReportDocument::Outcome::Failed)
+    QPrinter *printer = m_printer.get();
+    if (m_document->render(printer, first, last, std::ref(progress),
+                           [printer] { printer->abort(); }) == ReportDocument::Outcome::Failed)
         MessageBoxes::show(u"Tavrel"_s, u"打印失败：%1"_s.arg(m_document->lastError()),
                            MessageIcon::Critical);
 }

@@ -41,6 +41,7 @@ private slots:
     void longTextsShrinkToFit();
     void printsThroughAPrinter();
     void listClosedUnderThePreview();
+    void cancelledPrintIsAborted();
 
 private:
     // The report's PDF as text, one string per page, white space made single.
@@ -442,17 +443,50 @@ void TestReports::printsThroughAPrinter()
 
 void TestReports::listClosedUnderThePreview()
 {
-    // A restore closes the lists while a preview is open: saving says so.
+    // A restore closes the lists while a preview is open: saving says so,
+    // even of the rows the preview has read already, and so does find.
     std::unique_ptr<ReportPreview> preview(PrintReports::PrintReport(m_f->dm(), 1, nullptr));
     QVERIFY(preview);
+    preview->pageView()->viewport()->grab();
     m_f->dm().ADODataSet1->close();
     const QString pdf = m_dir->filePath(u"closed.pdf"_s);
     QVERIFY(!preview->savePdf(pdf));
     QVERIFY(!QFile::exists(pdf));
-    QVERIFY(m_f->boxes().last().text.contains(u"报表的数据已经关闭或改变"_s));
-    preview->pageView()->viewport()->grab(); // draws what it can, quietly
+    const QString changed = u"报表的数据已经关闭或改变，请重新打印。"_s;
+    QVERIFY(m_f->boxes().last().text.contains(changed));
     QVERIFY(!preview->saveXls(m_dir->filePath(u"closed.xls"_s)));
     QVERIFY(m_f->boxes().last().text.contains(u"报表的数据已经关闭"_s));
+    preview->findChild<QLineEdit *>(u"findBox"_s)->setText(Client);
+    preview->findNext();
+    QCOMPARE(preview->findChild<QLabel *>(u"pageLabel"_s)->text(), changed);
+
+    // An order's lines deleted after the report counted them.
+    preview.reset(PrintReports::PrintReport(m_f->dm(), 5, nullptr));
+    QVERIFY(preview);
+    QVERIFY(m_f->exec(u"DELETE FROM SellDetail WHERE OrderFormID = 'XS-0002'"_s));
+    QVERIFY(!preview->savePdf(pdf));
+    QVERIFY(m_f->boxes().last().text.contains(changed));
+}
+
+void TestReports::cancelledPrintIsAborted()
+{
+    std::unique_ptr<ReportPreview> preview(PrintReports::PrintReport(m_f->dm(), 1, nullptr));
+    QVERIFY(preview);
+    ReportDocument *doc = preview->document();
+    doc->setPageLayout(QPageLayout(QPageSize(QPageSize::A6), QPageLayout::Portrait,
+                                   QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+    QVERIFY(doc->pageCount() > 1);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_dir->filePath(u"cancelled.pdf"_s));
+    // The job is abandoned while the printer is still printing, before its
+    // pages would go out.
+    QPrinter::PrinterState stateWhenAbandoned = QPrinter::Idle;
+    const auto outcome = doc->render(
+        &printer, 0, doc->pageCount() - 1, [](int done, int) { return done < 1; },
+        [&] { stateWhenAbandoned = printer.printerState(); });
+    QCOMPARE(outcome, ReportDocument::Outcome::Cancelled);
+    QCOMPARE(stateWhenAbandoned, QPrinter::Active);
 }
 
 QTEST_MAIN(TestReports)
