@@ -12,7 +12,6 @@
 #include "benchfolder.h"
 #include "figures.h"
 
-#include "base/clock.h"
 #include "data/dm1.h"
 #include "data/sqlengine.h"
 #include "data/transaction.h"
@@ -179,9 +178,7 @@ double timeView(CalendarView &view, CalendarView::Mode mode, int stepDays)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Clock::keepLocalZone();
+    prepareBenchmark();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     if (!readFolderArgument(app, parser, "bench-calendar FOLDER"))

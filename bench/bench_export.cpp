@@ -12,7 +12,6 @@
 #include "figures.h"
 #include "percentile.h"
 
-#include "base/clock.h"
 #include "data/columns.h"
 #include "data/dm1.h"
 #include "reports/gridexport.h"
@@ -105,10 +104,7 @@ double convertWithLibreOffice(const QString &soffice, const QString &profile, co
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program does: local times without reading the zone file each time.
-    Clock::keepLocalZone();
+    prepareBenchmark();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption out(u"out"_s, u"Keep the .xls written in FILE."_s, u"FILE"_s);

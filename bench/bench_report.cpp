@@ -14,7 +14,6 @@
 #include "figures.h"
 #include "percentile.h"
 
-#include "base/clock.h"
 #include "data/dm1.h"
 #include "reports/printreport.h"
 #include "reports/reportdocument.h"
@@ -61,9 +60,7 @@ ReportPreview *openPreview(TDM1 &dm)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Clock::keepLocalZone();
+    prepareBenchmark();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption out(u"out"_s, u"Keep the PDF of the first 10,000 clients in FILE."_s,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "data/dm1.h"
 
 #include <QCommandLineParser>
@@ -7,6 +8,15 @@
 
 #include <cstdio>
 #include <memory>
+
+// Before the application object: windows drawn off screen unless a platform
+// is named, and local times kept as the program keeps them.
+inline void prepareBenchmark()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Clock::keepLocalZone();
+}
 
 // The command line of a benchmark over a working folder, FOLDER plus the
 // options added to parser: false, with usage printed, when it is wrong.
