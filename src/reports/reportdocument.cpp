@@ -1,5 +1,6 @@
 #include "reportdocument.h"
 
+#include "data/columns.h"
 #include "reports/reportpainter.h"
 
 #include <QFile>
@@ -160,14 +161,13 @@ bool ReportDocument::paintRecords(ReportPainter &p, int page)
             m_data->setChanged();
             return false;
         }
-        const qsizetype printed = lines;
         if (firstPart == 0)
             draw(m_layout.master, masterText);
         if (firstPart == 0 || firstPart <= lines)
             draw(m_layout.detailHeader, masterText);
         double total = 0;
-        const qsizetype moneyColumn = m_lines.columns.indexOf(u"Money"_s);
-        for (qsizetype k = 0; k < printed; ++k)
+        const qsizetype moneyColumn = m_lines.columns.indexOf(Column::SellDetail::Money);
+        for (int k = 0; k < lines; ++k)
             total += m_lines.rows[k].value(moneyColumn).toDouble();
         for (int k = qMax(0, firstPart - 1); k < lines && k + 1 < endPart; ++k) {
             const ReportData::Row line = m_lines.rows.value(k);
