@@ -30,14 +30,13 @@ class QMenu;
 class QSplitter;
 class QToolBar;
 class QToolButton;
+class ReportPreview;
 class TrayControl;
 
 // The program's main window: an MDI frame for the list windows with menus,
 // toolbar, line panel, navigation bar and status bar; the login and the
 // start-up work that follow its first showing; the user's session until the
 // program ends; the tray icon and the tuck-away at the screen edge.
-class ReportPreview;
-
 class TMainForm : public QMainWindow
 {
     Q_OBJECT

@@ -6,7 +6,6 @@
 #include "data/sharedcursor.h"
 #include "data/sqlengine.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -14,30 +13,18 @@ using namespace Qt::StringLiterals;
 
 namespace SaleLineQueries {
 
-namespace {
-bool run(QSqlQuery &q, QString *error)
-{
-    if (q.exec())
-        return true;
-    if (error)
-        *error = q.lastError().text();
-    return false;
-}
-} // namespace
-
 bool linesOf(const QSqlDatabase &db, const OrderKey &order, Lines *lines, QString *error)
 {
     using namespace Column::SellDetail;
     // Names compare without Latin case, as the order's own lines follow it.
     const SqlEngine engine = engineOf(db);
+    const BoundSql sql{
+        u"select * from SellDetail where %1 = %2 and %3 = %4 order by Num"_s.arg(
+            Schema::foldedText(OrderFormID, engine), Schema::foldedText(u":o"_s, engine),
+            Schema::foldedText(ClientName, engine), Schema::foldedText(u":c"_s, engine)),
+        {{u":o"_s, order.first}, {u":c"_s, order.second}}};
     QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(u"select * from SellDetail where %1 = %2 and %3 = %4 order by Num"_s.arg(
-        Schema::foldedText(OrderFormID, engine), Schema::foldedText(u":o"_s, engine),
-        Schema::foldedText(ClientName, engine), Schema::foldedText(u":c"_s, engine)));
-    q.bindValue(u":o"_s, order.first);
-    q.bindValue(u":c"_s, order.second);
-    if (!run(q, error))
+    if (!execBound(q, sql, error))
         return false;
     const QSqlRecord record = q.record();
     lines->columns.clear();
@@ -72,17 +59,12 @@ bool lineCountsInOrder(const SharedCursor &orders, QList<int> *counts, QString *
         orders.orderedStatement(u"(SELECT count(*) FROM SellDetail d WHERE %1 AND %2)"_s.arg(
             same(OrderFormID), same(ClientName)));
     if (sql.text.isEmpty()) {
-        if (error)
-            *error = u"the orders are not open"_s;
+        *error = u"the orders are not open"_s;
         return false;
     }
     QSqlQuery q(orders.connection());
-    QString why;
-    if (!execBound(q, sql, &why)) {
-        if (error)
-            *error = why;
+    if (!execBound(q, sql, error))
         return false;
-    }
     counts->clear();
     while (q.next())
         counts->append(q.value(0).toInt());

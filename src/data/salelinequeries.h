@@ -21,7 +21,7 @@ struct Lines
 };
 
 // The lines of one order in the order they were written. False on a
-// database error, with the reason in *error.
+// database error, with the reason in *error (which must be given).
 bool linesOf(const QSqlDatabase &db, const OrderKey &order, Lines *lines, QString *error);
 
 // The number of lines of each order a cursor over ProductSell shows, in the

@@ -20,8 +20,7 @@ ReportPreview *PrintReports::PrintReport(TDM1 &dm, int number, QWidget *parent)
         return nullptr;
     }
     auto data = std::make_unique<ReportData>(master);
-    if (entry.saleLines)
-        data->setSaleLines(dm.database().connection());
+    data->setSaleLines(entry.saleLines);
     auto document =
         std::make_unique<ReportDocument>(ReportLayouts::byName(entry.layout), std::move(data));
     {

@@ -96,5 +96,5 @@ bool ReportData::linesOf(int index, SaleLineQueries::Lines *lines)
     // The stored values, as the lines hold them.
     const SaleLineQueries::OrderKey order{r->value(column(OrderFormID)).toString(),
                                           r->value(column(ClientName)).toString()};
-    return SaleLineQueries::linesOf(m_lines, order, lines, &m_error);
+    return SaleLineQueries::linesOf(m_master->connection(), order, lines, &m_error);
 }

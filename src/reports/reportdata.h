@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QPointer>
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
@@ -20,8 +19,8 @@ public:
     explicit ReportData(SharedCursor *master);
 
     // Each master row is an order whose lines print under it.
-    void setSaleLines(const QSqlDatabase &db) { m_lines = db; }
-    bool hasDetail() const { return m_lines.isValid(); }
+    void setSaleLines(bool saleLines) { m_saleLines = saleLines; }
+    bool hasDetail() const { return m_saleLines; }
 
     // Counts the rows, and for a sales report the lines of each order.
     // False when the cursor is closed or cannot be read (lastError() says
@@ -43,7 +42,7 @@ public:
 
 private:
     QPointer<SharedCursor> m_master; // the data module may close before the preview
-    QSqlDatabase m_lines;
+    bool m_saleLines = false;
     int m_count = 0;
     QList<int> m_detailCounts;
     int m_cacheFrom = 0;

@@ -21,7 +21,7 @@ struct ReportCell
     Kind kind = Kind::Label;
     int first = 1; // columns, 1 to 9
     int last = 9;
-    QString text;  // a label, or the text before a figure
+    QString text;  // a label, the text before a figure, or a field's spreadsheet caption
     QString field; // a column of the rows, or the summed detail column
     DisplayFormat format = DisplayFormat::Plain;
     QString pattern;      // a Qt date format (weekday names in Chinese) or a "%1" template
